@@ -1,0 +1,146 @@
+#include "ruler.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace selvek {
+
+void tacswap(int i, int j, int32_t* tac) {
+  const int32_t m = tac[i];
+  tac[i] = tac[j];
+  tac[j] = m;
+}
+
+int insert(Ruler& r, int32_t m) {
+  if (r.t >= MAX_TAC) return -1;
+  int i = r.t;
+  r.tac[i] = m;
+  while (i > 0 && r.tac[i - 1] > r.tac[i]) {
+    tacswap(i - 1, i, r.tac);
+    --i;
+  }
+  ++r.t;
+  return i;
+}
+
+Ruler add(const Ruler& s, int32_t m) {
+  Ruler r = s;
+  const int k = insert(r, m);
+  if (k < 0) {
+    r.vek = -1;
+    return r;
+  }
+  for (int j = 0; j < r.t; ++j) {
+    const int32_t d = std::abs(r.tac[k] - r.tac[j]);
+    ++r.sum;
+    if (d >= MAX_TAC) {
+      r.vek = -1;
+      break;
+    }
+    ++r.chk[d];
+  }
+  return r;
+}
+
+int32_t calcVEK(const Ruler& r) {
+  if (r.chk[0] == 0) return -1;
+  for (int d = 1; d < MAX_TAC; ++d)
+    if (r.chk[d] == 0) return d - 1;
+  return MAX_TAC - 1;
+}
+
+void calcChkvek(Ruler& r) {
+  std::memset(r.chk, 0, sizeof r.chk);
+  reccalcChkvek(r, 0);
+}
+
+void reccalcChkvek(Ruler& r, int k) {
+  assert(r.t <= MAX_TAC);
+  for (; k < r.t; ++k) {
+    for (int j = k; j < r.t; ++j) {
+      ++r.chk[j - k];
+      ++r.sum;
+    }
+  }
+}
+
+double media(const Ruler& r) {
+  assert(r.sum != 0);
+  double s = 0;
+  for (int i = 0; i < r.t; ++i) s += r.tac[i] * r.tac[i];
+  return s / r.sum;
+}
+
+double varianza(const Ruler& r) {
+  const double a = r.ave;
+  const int32_t divisor = r.sum - r.tac[0];
+  double s = 0;
+  for (int i = 1; i < r.t; ++i) s += r.tac[i] * std::fabs(std::trunc(r.tac[i] - a));
+  return s / divisor;
+}
+
+void score(Ruler& r) {
+  r.ave = static_cast<float>(media(r));
+  r.corr = static_cast<float>(varianza(r) / r.ave);
+}
+
+bool sub(const Ruler& s, int k, Ruler& out) {
+  assert(k >= 0 && k < s.t);
+  out = s;
+  const int32_t removed = s.tac[k];
+  for (int j = 0; j < s.t; ++j) {
+    --out.sum;
+    --out.chk[std::abs(s.tac[j] - removed)];
+  }
+  for (int j = k + 1; j < s.t; ++j) out.tac[j - 1] = out.tac[j];
+  --out.t;
+  if (out.sum == 0) return false;
+  score(out);
+  return true;
+}
+
+void normalizza(Ruler& r) {
+  const int n = r.t;
+  if (n == 0) return;
+  const int h = n / 2;
+  bool mirror = false;
+  for (int i = 0; i < h; ++i)
+    if (r.tac[i + 1] - r.tac[i] > r.tac[n - 1 - i] - r.tac[n - 2 - i]) mirror = true;
+  if (mirror) {
+    const int32_t a = r.tac[0];
+    for (int i = 0; i < n; ++i) r.tac[i] = 2 * a - r.tac[i];
+    for (int i = 0; i < h; ++i) tacswap(i, n - 1 - i, r.tac);
+  }
+  const int32_t b = r.tac[0];
+  if (b != 0)
+    for (int i = 0; i < n; ++i) r.tac[i] -= b;
+}
+
+std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack) {
+  assert(r.t >= 1 && r.t <= MAX_TAC);
+  // Every piece is bounded: 10 digits per integer, 47 per float in %f.
+  std::size_t n = static_cast<std::size_t>(std::snprintf(buf, MAX_LINE, "vek(%2u): (t=%2u s=%u) [",
+                                                         static_cast<unsigned>(r.vek),
+                                                         static_cast<unsigned>(r.t),
+                                                         static_cast<unsigned>(stack)));
+  for (int i = 0; i + 1 < r.t; ++i)
+    n += static_cast<std::size_t>(
+        std::snprintf(buf + n, MAX_LINE - n, "%2u,", static_cast<unsigned>(r.tac[i])));
+  n += static_cast<std::size_t>(std::snprintf(buf + n, MAX_LINE - n, "%2u] (corr = %3f ave = %3f)\n",
+                                              static_cast<unsigned>(r.tac[r.t - 1]),
+                                              static_cast<double>(r.corr),
+                                              static_cast<double>(r.ave)));
+  assert(n < MAX_LINE);
+  return n;
+}
+
+bool printVEK(std::FILE* out, const Ruler& r, int32_t stack) {
+  char line[MAX_LINE];
+  const std::size_t n = formatVEK(line, r, stack);
+  const bool written = std::fwrite(line, 1, n, out) == n;
+  return std::fflush(out) == 0 && written;
+}
+
+}  // namespace selvek

@@ -1,0 +1,85 @@
+// The ruler record: a candidate ruler with the table of the distances its
+// marks measure, and everything computed on one record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+namespace selvek {
+
+constexpr int MAX_TAC = 200;  // marks per ruler; distances 0..MAX_TAC-1
+
+// One candidate ruler. A plain value: copied whole wherever it travels, no
+// pointers, no heap. Entries of tac from t on are leftovers, never marks.
+struct Ruler {
+  int32_t tac[MAX_TAC];  // mark positions, ascending in [0, t)
+  int32_t chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
+  int32_t t;             // number of marks
+  int32_t sum;           // pair counter, the divisor of the mean score
+  int32_t vek;           // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
+  float corr;            // spread score (selection only)
+  float ave;             // mean score (selection only)
+};
+static_assert(std::is_trivially_copyable_v<Ruler>);
+static_assert(std::is_standard_layout_v<Ruler>);
+
+/// Exchanges tac[i] and tac[j].
+void tacswap(int i, int j, int32_t* tac);
+
+/// Inserts mark m in sorted position (after any equal mark) and returns its
+/// index. A record that already holds MAX_TAC marks is left unchanged and -1
+/// is returned.
+int insert(Ruler& r, int32_t m);
+
+/// Returns s with the mark m added: chk and sum count the new mark's pairs
+/// with every mark, itself included. A distance >= MAX_TAC sets vek = -1 and
+/// stops the count; a record without room for m comes back with vek = -1
+/// and its marks unchanged. s itself is not touched.
+Ruler add(const Ruler& s, int32_t m);
+
+/// Reach from the distance table: the length of the unbroken run of measured
+/// distances from 1 (capped at MAX_TAC-1), or -1 for a record without marks.
+int32_t calcVEK(const Ruler& r);
+
+/// For a record whose marks are 0, 1, ..., t-1: clears chk, counts every
+/// pair by index difference and adds the count to sum.
+void calcChkvek(Ruler& r);
+
+/// Counts the pairs of index k with itself and every later index, then
+/// continues with k + 1 until k reaches t.
+void reccalcChkvek(Ruler& r, int k);
+
+/// Mean score: the sum of the squared marks over sum. Requires sum != 0.
+double media(const Ruler& r);
+
+/// Spread statistic; reads the stored ave, so the caller stores ave first.
+/// A zero divisor gives infinity or NaN, not an error.
+double varianza(const Ruler& r);
+
+/// Stores ave = media(r) and then corr = varianza(r) / ave. Requires sum != 0.
+void score(Ruler& r);
+
+/// Writes into out the record s without the mark at index k, with chk, sum,
+/// t, ave and corr brought up to date; vek is copied. Returns false, with
+/// the scores left unset, when no pair is left to average over (sum == 0).
+bool sub(const Ruler& s, int k, Ruler& out);
+
+/// Brings the marks to standard form: mirrored when some gap from the front
+/// is wider than its partner from the back, then shifted to start at 0.
+/// Distances, counts and scores are untouched.
+void normalizza(Ruler& r);
+
+/// Longest text of one record line, terminator included.
+constexpr std::size_t MAX_LINE = 4096;
+
+/// Formats the record line of r, with stack as its s= field, into buf and
+/// returns its length. buf holds at least MAX_LINE bytes.
+std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack);
+
+/// Writes the record line of r to out and flushes it. Returns false when the
+/// write or the flush failed (errno tells why).
+bool printVEK(std::FILE* out, const Ruler& r, int32_t stack);
+
+}  // namespace selvek

@@ -1,0 +1,64 @@
+// The two searches: selection (remove marks from 0..N while the reach stays
+// N) and addition (grow from 0, 1 while the reach stays within N).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "ruler.h"
+#include "stack.h"
+
+namespace selvek {
+
+enum class Mode { addition, selection };
+
+// How a search ended. Anything but found ends the whole run.
+enum class Status {
+  found,        // best holds the result
+  stack_empty,  // nothing to start from
+  sum_zero,     // a record with no pair left to average over
+};
+
+// The texts a failed search leaves on standard error, in order.
+constexpr char STACK_EMPTY_POP_TEXT[] = "Error: stack empty\n";
+constexpr char STACK_EMPTY_TEXT[] = "Stack Empty \n";
+constexpr char SUM_ZERO_TEXT[] = "Error: sum 0 on average";
+
+// Everything one search works on. A search finds the stack empty and leaves
+// it empty, so one context serves any number of searches in a row; searches
+// that run at once each need their own.
+struct Search {
+  CandidateStack cand;   // the open candidates
+  int32_t debug = 0;     // 1: write each new best to trace
+  float coeff = 0.5f;    // selection pruning coefficient
+  std::FILE* trace = stderr;  // where debug lines go
+};
+
+/// Selection start: pushes every one-mark removal of 0..n that keeps reach
+/// n. Requires n < MAX_TAC.
+Status init(Search& s, int32_t n);
+
+/// Pushes every one-mark removal of r whose reach is exactly target.
+Status pushSub(Search& s, const Ruler& r, int32_t target);
+
+/// Selection driver: runs on what init pushed, leaves the best in best.
+Status selvek(Search& s, int32_t n, Ruler& best);
+
+/// Addition start: pushes the admissible extensions of 0, 1.
+Status addinit(Search& s, int32_t n);
+
+/// Offers r extended at each mark by reach + 1 to the right, then the left.
+void pushAdd(Search& s, const Ruler& r, int32_t limit);
+
+/// Adds mark m to a copy of r and keeps it if its reach covers m and stays
+/// within limit; on a full stack it takes the place of the worst record when
+/// it ranks above it.
+void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
+
+/// Addition driver: runs on what addinit pushed, leaves the best in best.
+Status addvek(Search& s, int32_t n, Ruler& best);
+
+/// One whole search of the given mode for n: the start step, then the driver.
+Status search(Search& s, Mode mode, int32_t n, Ruler& best);
+
+}  // namespace selvek

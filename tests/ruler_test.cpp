@@ -1,0 +1,3 @@
+#include "ruler.h"
+#include <gtest/gtest.h>
+TEST(Ruler, Placeholder) {}
