@@ -10,9 +10,9 @@
 namespace selvek {
 
 // Exit statuses.
-constexpr int EXIT_OK = 0;       // a result, the usage or the version
-constexpr int EXIT_FAILED = 1;   // a search failed, or output was lost
-constexpr int EXIT_USAGE = 2;    // the command line was rejected
+constexpr int EXIT_OK = 0;      // a result, the usage or the version
+constexpr int EXIT_FAILED = 1;  // a search failed, or output was lost
+constexpr int EXIT_USAGE = 2;   // the command line was rejected
 
 constexpr char USAGE_TEXT[] =
     "usage: selvek -(a|s)[m|d] <number> [<coeff>]\n\r"

@@ -121,17 +121,15 @@ void normalizza(Ruler& r) {
 std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack) {
   assert(r.t >= 1 && r.t <= MAX_TAC);
   // Every piece is bounded: 10 digits per integer, 47 per float in %f.
-  std::size_t n = static_cast<std::size_t>(std::snprintf(buf, MAX_LINE, "vek(%2u): (t=%2u s=%u) [",
-                                                         static_cast<unsigned>(r.vek),
-                                                         static_cast<unsigned>(r.t),
-                                                         static_cast<unsigned>(stack)));
+  std::size_t n = static_cast<std::size_t>(
+      std::snprintf(buf, MAX_LINE, "vek(%2u): (t=%2u s=%u) [", static_cast<unsigned>(r.vek),
+                    static_cast<unsigned>(r.t), static_cast<unsigned>(stack)));
   for (int i = 0; i + 1 < r.t; ++i)
     n += static_cast<std::size_t>(
         std::snprintf(buf + n, MAX_LINE - n, "%2u,", static_cast<unsigned>(r.tac[i])));
-  n += static_cast<std::size_t>(std::snprintf(buf + n, MAX_LINE - n, "%2u] (corr = %3f ave = %3f)\n",
-                                              static_cast<unsigned>(r.tac[r.t - 1]),
-                                              static_cast<double>(r.corr),
-                                              static_cast<double>(r.ave)));
+  n += static_cast<std::size_t>(std::snprintf(
+      buf + n, MAX_LINE - n, "%2u] (corr = %3f ave = %3f)\n", static_cast<unsigned>(r.tac[r.t - 1]),
+      static_cast<double>(r.corr), static_cast<double>(r.ave)));
   assert(n < MAX_LINE);
   return n;
 }

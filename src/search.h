@@ -28,9 +28,9 @@ constexpr char SUM_ZERO_TEXT[] = "Error: sum 0 on average";
 // it empty, so one context serves any number of searches in a row; searches
 // that run at once each need their own.
 struct Search {
-  CandidateStack cand;   // the open candidates
-  int32_t debug = 0;     // 1: write each new best to trace
-  float coeff = 0.5f;    // selection pruning coefficient
+  CandidateStack cand;        // the open candidates
+  int32_t debug = 0;          // 1: write each new best to trace
+  float coeff = 0.5f;         // selection pruning coefficient
   std::FILE* trace = stderr;  // where debug lines go
 };
 
