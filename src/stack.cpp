@@ -1,5 +1,8 @@
 #include "stack.h"
 
+#include <bit>
+#include <cassert>
+
 namespace selvek {
 
 int gte(const Ruler& a, const Ruler& b) {
@@ -39,18 +42,152 @@ void swap(int i, int j, Ruler* rs) {
   rs[j] = tmp;
 }
 
+namespace {
+
+// splitmix64's finalizer: every input bit reaches every output bit.
+uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15u;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
+// Duplicate index.
+
+void link(CandidateStack& s, int slot) {
+  int16_t& first = s.head[s.key[slot] & (KEY_BUCKETS - 1)];
+  s.next[slot] = static_cast<int16_t>(first - 1);
+  s.prev[slot] = -1;
+  if (first > 0) s.prev[first - 1] = static_cast<int16_t>(slot);
+  first = static_cast<int16_t>(slot + 1);
+}
+
+void unlink(CandidateStack& s, int slot) {
+  const int before = s.prev[slot];
+  const int after = s.next[slot];
+  if (before >= 0)
+    s.next[before] = static_cast<int16_t>(after);
+  else
+    s.head[s.key[slot] & (KEY_BUCKETS - 1)] = static_cast<int16_t>(after + 1);
+  if (after >= 0) s.prev[after] = static_cast<int16_t>(before);
+}
+
+// Rank index.
+
+void setBit(uint64_t* words, int i) {
+  words[i >> 6] |= uint64_t{1} << (i & 63);
+}
+void clearBit(uint64_t* words, int i) {
+  words[i >> 6] &= ~(uint64_t{1} << (i & 63));
+}
+
+void enterRank(CandidateStack& s, int position, int r) {
+  s.rank[position] = static_cast<uint16_t>(r);
+  int set = s.bucketOf[r] - 1;
+  if (set < 0) {
+    set = s.freeCount > 0 ? s.freeSets[--s.freeCount] : s.setsUsed++;
+    assert(set < MAX_STACK);
+    s.bucketOf[r] = static_cast<uint16_t>(set + 1);
+    setBit(s.ranksInUse, r);
+    setBit(s.ranksSummary, r >> 6);
+  }
+  setBit(s.positions[set], position);
+  ++s.members[set];
+}
+
+void leaveRank(CandidateStack& s, int position) {
+  const int r = s.rank[position];
+  const int set = s.bucketOf[r] - 1;
+  assert(set >= 0);
+  clearBit(s.positions[set], position);
+  if (--s.members[set] == 0) {
+    s.freeSets[s.freeCount++] = static_cast<int16_t>(set);
+    s.bucketOf[r] = 0;
+    clearBit(s.ranksInUse, r);
+    if (s.ranksInUse[r >> 6] == 0) clearBit(s.ranksSummary, r >> 6);
+  }
+}
+
+int highestRank(const CandidateStack& s) {
+  for (int w = SUMMARY_WORDS - 1;; --w) {
+    assert(w >= 0);
+    if (s.ranksSummary[w] == 0) continue;
+    const int word = w * 64 + 63 - std::countl_zero(s.ranksSummary[w]);
+    return word * 64 + 63 - std::countl_zero(s.ranksInUse[word]);
+  }
+}
+
+int lowestRank(const CandidateStack& s) {
+  for (int w = 0;; ++w) {
+    assert(w < SUMMARY_WORDS);
+    if (s.ranksSummary[w] == 0) continue;
+    const int word = w * 64 + std::countr_zero(s.ranksSummary[w]);
+    return word * 64 + std::countr_zero(s.ranksInUse[word]);
+  }
+}
+
+// Highest position holding rank r; no position lies above stack - 1.
+int highestPosition(const CandidateStack& s, int r) {
+  const uint64_t* words = s.positions[s.bucketOf[r] - 1];
+  for (int w = (s.stack - 1) >> 6;; --w) {
+    assert(w >= 0);
+    if (words[w] != 0) return w * 64 + 63 - std::countl_zero(words[w]);
+  }
+}
+
+}  // namespace
+
+uint64_t markKey(int32_t mark) {
+  return mix(static_cast<uint32_t>(mark));
+}
+
+uint64_t headerKey(int32_t vek, int32_t t) {
+  return mix((uint64_t{static_cast<uint32_t>(vek)} << 32 | static_cast<uint32_t>(t)) ^
+             0x5e1e5e1e5e1e5e1eu);
+}
+
+uint64_t identity(const Ruler& r) {
+  uint64_t k = headerKey(r.vek, r.t);
+  for (int i = 0; i < r.t; ++i) k += markKey(r.tac[i]);
+  return k;
+}
+
+void commit(CandidateStack& s, uint64_t k) {
+  assert(s.stack < MAX_STACK);
+  const Ruler& r = s.rstack[s.stack];
+  assert(r.vek >= 0 && r.vek < MAX_TAC && r.t >= 0 && r.t <= MAX_TAC);
+  s.key[s.stack] = k;
+  link(s, s.stack);
+  enterRank(s, s.stack, rankOf(r.vek, r.t));
+  ++s.stack;
+}
+
 int pushr(CandidateStack& s, const Ruler& r) {
   if (s.stack >= MAX_STACK) return -1;
-  if (s.stack != 0 && !notinside(r, s.rstack, s.stack)) return 0;
-  s.rstack[s.stack++] = r;
+  const uint64_t k = identity(r);
+  if (holds(s, k, [&r](const Ruler& waiting) { return equal(r, waiting) != 0; })) return 0;
+  freeSlot(s) = r;
+  commit(s, k);
   return 1;
 }
 
 int popr(CandidateStack& s, int selector) {
   if (s.stack < 1) return -2;
-  if (selector == POP_BEST || selector == POP_WORST) {
-    const int i = selector == POP_BEST ? min(s.rstack, s.stack) : max(s.rstack, s.stack);
-    swap(i, s.stack - 1, s.rstack);
+  const int top = s.stack - 1;
+  int i = top;
+  if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
+  if (selector == POP_WORST) i = highestPosition(s, lowestRank(s));
+  unlink(s, i);
+  leaveRank(s, i);
+  if (i != top) {
+    // The top record moves down into the chosen one's slot.
+    unlink(s, top);
+    leaveRank(s, top);
+    const uint16_t topRank = s.rank[top];
+    swap(i, top, s.rstack);
+    s.key[i] = s.key[top];
+    link(s, i);
+    enterRank(s, i, topRank);
   }
   return --s.stack;
 }

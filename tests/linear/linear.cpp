@@ -1,0 +1,133 @@
+#include "linear.h"
+
+#include <cassert>
+
+namespace selvek::linear {
+
+int pushr(LinearStack& s, const Ruler& r) {
+  if (s.stack >= MAX_STACK) return -1;
+  if (s.stack != 0 && !notinside(r, s.rstack, s.stack)) return 0;
+  s.rstack[s.stack++] = r;
+  return 1;
+}
+
+int popr(LinearStack& s, int selector) {
+  if (s.stack < 1) return -2;
+  if (selector == POP_BEST || selector == POP_WORST) {
+    const int i = selector == POP_BEST ? min(s.rstack, s.stack) : max(s.rstack, s.stack);
+    swap(i, s.stack - 1, s.rstack);
+  }
+  return --s.stack;
+}
+
+namespace {
+
+void traceBest(const LinearSearch& s, const Ruler& best) {
+  if (s.debug) (void)printVEK(s.trace, best, s.cand.stack);
+}
+
+Status pushSub(LinearSearch& s, const Ruler& r, int32_t target) {
+  Ruler child;
+  for (int i = 0; i < r.t; ++i) {
+    if (!sub(r, i, child)) return Status::sum_zero;
+    if (calcVEK(child) == target) (void)pushr(s.cand, child);
+  }
+  return Status::found;
+}
+
+Status init(LinearSearch& s, int32_t n) {
+  assert(n < MAX_TAC);
+  Ruler r{};
+  for (int32_t i = 0; i <= n; ++i) r.tac[i] = i;
+  r.t = n + 1;
+  r.sum = 0;
+  r.vek = n;
+  calcChkvek(r);
+  if (r.sum == 0) return Status::sum_zero;
+  score(r);
+  return pushSub(s, r, n);
+}
+
+Status selvek(LinearSearch& s, int32_t n, Ruler& best) {
+  int i = popr(s.cand, POP_BEST);
+  if (i == -2) return Status::stack_empty;
+  best = s.cand.rstack[i];
+  traceBest(s, best);
+  while (s.cand.stack != 0) {
+    i = popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
+    const Ruler cur = s.cand.rstack[i];
+    Status st = Status::found;
+    if (cur.t < best.t || (cur.t == best.t && cur.corr > best.corr)) {
+      best = cur;
+      traceBest(s, best);
+      st = pushSub(s, cur, n);
+    } else if (static_cast<double>(cur.corr) * static_cast<double>(s.coeff) >
+               static_cast<double>(best.corr)) {
+      st = pushSub(s, cur, n);
+    }
+    if (st != Status::found) return st;
+  }
+  return Status::found;
+}
+
+void addnpush(LinearSearch& s, const Ruler& r, int32_t m, int32_t limit) {
+  Ruler child = add(r, m);
+  if (child.vek < 0) return;
+  const int32_t w = calcVEK(child);
+  child.vek = w;
+  if (w < m || w > limit) return;
+  normalizza(child);
+  if (pushr(s.cand, child) != -1) return;
+  const Ruler x = s.cand.rstack[popr(s.cand, POP_WORST)];
+  if (child.vek > x.vek || (child.vek == x.vek && child.t < x.t))
+    (void)pushr(s.cand, child);
+  else
+    (void)pushr(s.cand, x);
+}
+
+void pushAdd(LinearSearch& s, const Ruler& r, int32_t limit) {
+  const int32_t step = r.vek + 1;
+  for (int i = 0; i < r.t; ++i) {
+    addnpush(s, r, r.tac[i] + step, limit);
+    addnpush(s, r, r.tac[i] - step, limit);
+  }
+}
+
+Status addvek(LinearSearch& s, int32_t n, Ruler& best) {
+  int i = popr(s.cand, POP_BEST);
+  if (i == -2) return Status::stack_empty;
+  best = s.cand.rstack[i];
+  traceBest(s, best);
+  pushAdd(s, best, n);
+  while (s.cand.stack != 0) {
+    i = popr(s.cand, POP_WORST);
+    const Ruler cur = s.cand.rstack[i];
+    if (cur.vek <= n && (cur.vek > best.vek || (cur.vek == best.vek && cur.t < best.t))) {
+      best = cur;
+      traceBest(s, best);
+      pushAdd(s, best, n);
+    }
+    pushAdd(s, cur, n);
+  }
+  return Status::found;
+}
+
+}  // namespace
+
+Status search(LinearSearch& s, Mode mode, int32_t n, Ruler& best) {
+  if (mode == Mode::selection) {
+    const Status st = init(s, n);
+    return st == Status::found ? selvek(s, n, best) : st;
+  }
+  Ruler r{};
+  r.tac[1] = 1;
+  r.chk[0] = 2;
+  r.chk[1] = 1;
+  r.t = 2;
+  r.sum = 1;
+  r.vek = 1;
+  pushAdd(s, r, n);
+  return addvek(s, n, best);
+}
+
+}  // namespace selvek::linear

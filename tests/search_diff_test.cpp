@@ -1,0 +1,84 @@
+// The searches against their first, linear-scan design: every status, result
+// line and debug trace must be the same.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "linear/linear.h"
+#include "search.h"
+
+namespace selvek {
+namespace {
+
+struct Outcome {
+  Status status;
+  std::string line;   // result line
+  std::string trace;  // debug lines
+};
+
+std::string drain(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+template <class Context>
+Outcome runOne(Context& s, Mode mode, int32_t n, float coeff, bool debug) {
+  s.coeff = coeff;
+  s.debug = debug;
+  s.trace = std::tmpfile();
+  Ruler best{};
+  Outcome run{};
+  run.status = search(s, mode, n, best);
+  if (run.status == Status::found) {
+    char line[MAX_LINE];
+    run.line.assign(line, formatVEK(line, best, s.cand.stack));
+  }
+  run.trace = drain(s.trace);
+  return run;
+}
+
+struct Case {
+  Mode mode;
+  int32_t first, last;
+  float coeff;
+  bool debug;
+};
+
+class SearchDiff : public testing::TestWithParam<Case> {};
+
+TEST_P(SearchDiff, SameAsLinearDesign) {
+  const Case c = GetParam();
+  // One context of each kind serves the whole range, as in a multiple run.
+  auto fast = std::make_unique<Search>();
+  auto plain = std::make_unique<linear::LinearSearch>();
+  for (int32_t n = c.first; n <= c.last; ++n) {
+    const Outcome a = runOne(*fast, c.mode, n, c.coeff, c.debug);
+    const Outcome b = runOne(*plain, c.mode, n, c.coeff, c.debug);
+    ASSERT_EQ(a.status, b.status) << "n=" << n;
+    ASSERT_EQ(a.line, b.line) << "n=" << n;
+    ASSERT_EQ(a.trace, b.trace) << "n=" << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SearchDiff,
+    testing::Values(Case{Mode::selection, -3, 40, 0.5f, false},  // failures, then results
+                    Case{Mode::selection, 3, 24, 0.5f, true},    // debug traces
+                    Case{Mode::selection, 3, 18, 2.0f, false},   // best-first pops
+                    Case{Mode::selection, 3, 20, 1.0f, false},
+                    Case{Mode::selection, 3, 20, 0.0f, false},
+                    Case{Mode::selection, 3, 20, -1.0f, false},
+                    Case{Mode::selection, 150, 150, 0.5f, false},  // long rulers
+                    Case{Mode::selection, 199, 199, 0.5f, false},  // the largest record
+                    Case{Mode::addition, -2, 36, 0.5f, false},     // failures, then eviction
+                    Case{Mode::addition, 3, 20, 0.5f, true},
+                    Case{Mode::addition, 199, 200, 0.5f, false}));
+
+}  // namespace
+}  // namespace selvek
