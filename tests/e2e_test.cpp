@@ -1,0 +1,495 @@
+// End-to-end tests: run the built selvek binary and compare its standard
+// output, standard error and exit status as bytes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "ruler_check.h"
+#include "search.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace selvek;
+
+struct Outcome {
+  std::string out;  // bytes written to standard output
+  std::string err;  // bytes written to standard error
+  int status;       // exit status, 128 + signal number for a killed process
+};
+
+Outcome failure(const char* what) {
+  return {"", std::string("could not run selvek: ") + what + ": " + std::strerror(errno), -1};
+}
+
+// Runs the binary with the given arguments (no shell involved), standard
+// input from /dev/null and standard output to a pipe, or to the file
+// stdoutPath when one is given; collects both streams and the exit status.
+Outcome runSelvek(const std::vector<std::string>& args, const char* stdoutPath = nullptr) {
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0) return failure("pipe");
+  if (pipe(errPipe) != 0) return failure("pipe");
+  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutPath != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+
+  std::vector<char*> argv;
+  std::string program = SELVEK_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (spawned != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    errno = spawned;
+    return failure("posix_spawn");
+  }
+
+  Outcome got{"", "", -1};
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&got.out, &got.err};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return failure("waitpid");
+  }
+  if (WIFEXITED(wstatus)) got.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) got.status = 128 + WTERMSIG(wstatus);
+  return got;
+}
+
+// ---------------------------------------------------------------------------
+// One table of command lines and their exact outcome.
+
+struct Row {
+  const char* name;                // test name
+  std::vector<std::string> args;   // the arguments after the program name
+  std::string out;                 // exact standard output
+  std::string err;                 // exact standard error
+  int status;                      // exit status
+  const char* stdoutTo = nullptr;  // a file for standard output instead of a pipe
+};
+
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << "selvek";
+  for (const std::string& a : r.args) *os << " '" << a << "'";
+  if (r.stdoutTo != nullptr) *os << " > " << r.stdoutTo;
+}
+
+const std::string STACK_EMPTY = std::string(STACK_EMPTY_POP_TEXT) + STACK_EMPTY_TEXT;
+const std::string WRITE_ERROR = "selvek: write error: No space left on device\n";
+
+// Result lines used by more than one row.
+const std::string S3 = "vek( 3): (t= 3 s=0) [ 0, 1, 3] (corr = 0.300000 ave = 1.666667)\n";
+const std::string S4 = "vek( 4): (t= 4 s=0) [ 0, 1, 2, 4] (corr = 0.238095 ave = 2.100000)\n";
+const std::string S5 = "vek( 5): (t= 5 s=0) [ 0, 1, 2, 3, 5] (corr = 0.282051 ave = 2.600000)\n";
+const std::string S8 = "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n";
+const std::string S10 =
+    "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)\n";
+const std::string S10_C2 =
+    "vek(10): (t= 6 s=0) [ 0, 4, 7, 8, 9,10] (corr = 0.716129 ave = 14.761905)\n";
+const std::string S12 =
+    "vek(12): (t=12 s=0) [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,10,12] (corr = 0.285444 ave = 6.782051)\n";
+const std::string S30 =
+    "vek(30): (t=11 s=0) [ 0, 1, 3, 5, 7, 9,11,13,15,29,30] (corr = 0.828996 ave = 36.681820)\n";
+const std::string A3 = "vek( 3): (t= 3 s=0) [ 0, 1, 3] (corr = 0.000000 ave = 0.000000)\n";
+const std::string A4 = "vek( 4): (t= 4 s=0) [ 0, 2, 3, 6] (corr = 0.000000 ave = 0.000000)\n";
+const std::string A5 = "vek( 5): (t= 4 s=0) [ 0, 2, 3, 7] (corr = 0.000000 ave = 0.000000)\n";
+const std::string A8 = "vek( 8): (t= 5 s=0) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n";
+// Every addition bound from 199 on gives the same search: the reach is capped
+// by the distance table. This line is the program's own answer for 199.
+const std::string A199 =
+    "vek(199): (t=45 s=0) [ 0, 1, 2, 3, 4,13,14,19,20,23,33,35,44,47,49,59,66,89,101,103,107,114,"
+    "116,117,118,119,120,122,123,124,125,127,128,139,146,154,156,162,177,180,185,188,193,194,199] "
+    "(corr = 0.000000 ave = 0.000000)\n";
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      // Usage and version.
+      {"usage", {}, USAGE_TEXT, "", 0},
+      {"version", {"-ver"}, VERSION_TEXT, "", 0},
+      {"version_ignores_later_arguments", {"-ver", "5"}, VERSION_TEXT, "", 0},
+
+      // Argument errors: the first one found, no line end, status 2.
+      {"no_command_x", {"x", "5"}, "", NO_COMMAND_TEXT, 2},
+      {"no_command_dash", {"-", "5"}, "", NO_COMMAND_TEXT, 2},
+      {"no_command_empty", {""}, "", NO_COMMAND_TEXT, 2},
+      {"unknown_command", {"-q", "5"}, "", UNKNOWN_COMMAND_TEXT, 2},
+      {"unknown_command_verbose", {"-verbose"}, "", UNKNOWN_COMMAND_TEXT, 2},
+      {"unknown_command_before_number", {"-q"}, "", UNKNOWN_COMMAND_TEXT, 2},
+      {"no_number_selection", {"-s"}, "", NO_NUMBER_TEXT, 2},
+      {"no_number_addition_multiple", {"-am"}, "", NO_NUMBER_TEXT, 2},
+      {"selection_200", {"-s", "200"}, "", TOO_LARGE_TEXT, 2},
+      {"selection_multiple_200", {"-sm", "200"}, "", TOO_LARGE_TEXT, 2},
+      {"selection_int32_max", {"-s", "2147483647"}, "", TOO_LARGE_TEXT, 2},
+      {"selection_clamped_from_above", {"-sd", "99999999999"}, "", TOO_LARGE_TEXT, 2},
+
+      // Searches with nothing to start from: status 1.
+      {"selection_1", {"-s", "1"}, "", STACK_EMPTY, 1},
+      {"selection_2", {"-s", "2"}, "", STACK_EMPTY, 1},
+      {"addition_1", {"-a", "1"}, "", STACK_EMPTY, 1},
+      {"addition_0", {"-a", "0"}, "", STACK_EMPTY, 1},
+      {"addition_not_a_number", {"-a", "abc"}, "", STACK_EMPTY, 1},
+      {"addition_clamped_from_below", {"-a", "-99999999999"}, "", STACK_EMPTY, 1},
+
+      // Nothing to average over: status 1.
+      {"selection_0", {"-s", "0"}, "", SUM_ZERO_TEXT, 1},
+      {"selection_negative", {"-s", "-3"}, "", SUM_ZERO_TEXT, 1},
+      {"selection_not_a_number", {"-s", "abc"}, "", SUM_ZERO_TEXT, 1},
+      {"selection_clamped_from_below", {"-s", "-99999999999"}, "", SUM_ZERO_TEXT, 1},
+
+      // Selection reference results, coefficient 0.5.
+      {"select_3", {"-s", "3"}, S3, "", 0},
+      {"select_4", {"-s", "4"}, S4, "", 0},
+      {"select_5", {"-s", "5"}, S5, "", 0},
+      {"select_6",
+       {"-s", "6"},
+       "vek( 6): (t= 4 s=0) [ 0, 2, 5, 6] (corr = 0.200000 ave = 6.500000)\n",
+       "",
+       0},
+      {"select_7",
+       {"-s", "7"},
+       "vek( 7): (t= 7 s=0) [ 0, 1, 2, 3, 4, 5, 7] (corr = 0.288462 ave = 3.714286)\n",
+       "",
+       0},
+      {"select_8", {"-s", "8"}, S8, "", 0},
+      {"select_9",
+       {"-s", "9"},
+       "vek( 9): (t= 9 s=0) [ 0, 1, 2, 3, 4, 5, 6, 7, 9] (corr = 0.298643 ave = 4.911111)\n",
+       "",
+       0},
+      {"select_10", {"-s", "10"}, S10, "", 0},
+      {"select_11",
+       {"-s", "11"},
+       "vek(11): (t= 6 s=0) [ 0, 4, 8, 9,10,11] (corr = 0.979058 ave = 18.190475)\n",
+       "",
+       0},
+      {"select_12", {"-s", "12"}, S12, "", 0},
+      {"select_13",
+       {"-s", "13"},
+       "vek(13): (t= 6 s=0) [ 0, 2, 8, 9,12,13] (corr = 1.095238 ave = 22.000000)\n",
+       "",
+       0},
+      {"select_14",
+       {"-s", "14"},
+       "vek(14): (t= 8 s=0) [ 0, 1, 2, 3, 4, 5, 8,14] (corr = 0.428571 ave = 8.750000)\n",
+       "",
+       0},
+      {"select_15",
+       {"-s", "15"},
+       "vek(15): (t= 9 s=0) [ 0, 1, 2, 3, 4, 5, 6, 7,15] (corr = 0.476712 ave = 8.111111)\n",
+       "",
+       0},
+      {"select_16",
+       {"-s", "16"},
+       "vek(16): (t= 7 s=0) [ 0, 2, 4, 6, 7,15,16] (corr = 0.706485 ave = 20.928572)\n",
+       "",
+       0},
+      {"select_20",
+       {"-s", "20"},
+       "vek(20): (t= 9 s=0) [ 0, 2, 4, 6, 7, 9,15,19,20] (corr = 0.819113 ave = 26.044445)\n",
+       "",
+       0},
+      {"select_30", {"-s", "30"}, S30, "", 0},
+
+      // Other coefficients. With 2, N = 16 and 18 let 1500 or more records
+      // wait, so the best-first pop is taken.
+      {"select_10_coeff_2", {"-s", "10", "2"}, S10_C2, "", 0},
+      {"select_10_coeff_0_9", {"-s", "10", "0.9"}, S10, "", 0},
+      {"select_12_coeff_1_5",
+       {"-s", "12", "1.5"},
+       "vek(12): (t= 6 s=0) [ 0, 4, 9,10,11,12] (corr = 1.190476 ave = 22.000000)\n",
+       "",
+       0},
+      {"select_12_coeff_0", {"-s", "12", "0"}, S12, "", 0},
+      {"select_12_coeff_1", {"-s", "12", "1"}, S12, "", 0},
+      {"select_12_coeff_0_25", {"-s", "12", "0.25"}, S12, "", 0},
+      {"select_12_coeff_minus_1", {"-s", "12", "-1"}, S12, "", 0},
+      {"select_16_coeff_2",
+       {"-s", "16", "2"},
+       "vek(16): (t= 7 s=0) [ 0, 2, 3,10,11,15,16] (corr = 0.993007 ave = 25.535715)\n",
+       "",
+       0},
+      {"select_18_coeff_2",
+       {"-s", "18", "2"},
+       "vek(18): (t= 8 s=0) [ 0, 2, 4, 7,11,12,17,18] (corr = 0.949314 ave = 26.305555)\n",
+       "",
+       0},
+      {"arguments_after_the_coefficient_ignored", {"-s", "10", "2", "junk"}, S10_C2, "", 0},
+
+      // N is read like strtol: blanks, a sign, digits up to the first other
+      // character. Characters after the flag are ignored.
+      {"number_prefix", {"-s", " +8x"}, S8, "", 0},
+      {"unknown_flag_ignored", {"-sx", "5"}, S5, "", 0},
+
+      // Addition reference results.
+      {"add_2",
+       {"-a", "2"},
+       "vek( 2): (t= 3 s=0) [ 0, 1, 2] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_3", {"-a", "3"}, A3, "", 0},
+      {"add_4", {"-a", "4"}, A4, "", 0},
+      {"add_5", {"-a", "5"}, A5, "", 0},
+      {"add_6",
+       {"-a", "6"},
+       "vek( 6): (t= 5 s=0) [ 0, 1, 3, 4, 9] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_7",
+       {"-a", "7"},
+       "vek( 7): (t= 5 s=0) [ 0, 2, 4, 5,11] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_8", {"-a", "8"}, A8, "", 0},
+      {"add_9",
+       {"-a", "9"},
+       "vek( 9): (t= 5 s=0) [ 0, 4, 5, 7,13] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_10",
+       {"-a", "10"},
+       "vek(10): (t= 6 s=0) [ 0, 3, 4, 5, 6,13] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_11",
+       {"-a", "11"},
+       "vek(11): (t= 6 s=0) [ 0, 3, 6, 7, 8,17] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      // 12 and 16 fill the stack, so a full stack evicts its worst record.
+      {"add_12",
+       {"-a", "12"},
+       "vek(12): (t= 6 s=0) [ 0, 5, 7, 8,11,17] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_13",
+       {"-a", "13"},
+       "vek(13): (t= 6 s=0) [ 0, 6, 7, 9,11,19] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_14",
+       {"-a", "14"},
+       "vek(14): (t= 7 s=0) [ 0, 2, 4, 5,11,12,25] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_15",
+       {"-a", "15"},
+       "vek(15): (t= 7 s=0) [ 0, 7, 8,10,11,13,22] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      {"add_16",
+       {"-a", "16"},
+       "vek(16): (t= 7 s=0) [ 0, 7, 8, 9,11,13,23] (corr = 0.000000 ave = 0.000000)\n",
+       "",
+       0},
+      // Addition takes every N; from 199 on all give the same search.
+      {"add_200", {"-a", "200"}, A199, "", 0},
+      {"add_int32_max", {"-a", "2147483647"}, A199, "", 0},
+
+      // Debug traces: each new best on standard error (with the number of
+      // records waiting), then the result line on standard output.
+      {"select_debug_3",
+       {"-sd", "3"},
+       S3,
+       "vek( 3): (t= 3 s=1) [ 0, 1, 3] (corr = 0.300000 ave = 1.666667)\n",
+       0},
+      {"select_debug_8",
+       {"-sd", "8"},
+       S8,
+       "vek( 8): (t= 8 s=6) [ 0, 1, 2, 3, 4, 5, 6, 8] (corr = 0.258065 ave = 4.305555)\n"
+       "vek( 8): (t= 8 s=5) [ 0, 1, 2, 3, 4, 5, 7, 8] (corr = 0.285714 ave = 4.666667)\n"
+       "vek( 8): (t= 8 s=10) [ 0, 1, 2, 3, 4, 6, 7, 8] (corr = 0.301676 ave = 4.972222)\n"
+       "vek( 8): (t= 7 s=10) [ 0, 2, 3, 4, 6, 7, 8] (corr = 0.185393 ave = 6.357143)\n"
+       "vek( 8): (t= 7 s=13) [ 0, 1, 2, 3, 4, 7, 8] (corr = 0.300699 ave = 5.107143)\n"
+       "vek( 8): (t= 7 s=11) [ 0, 1, 2, 3, 4, 6, 8] (corr = 0.307692 ave = 4.642857)\n"
+       "vek( 8): (t= 6 s=10) [ 0, 3, 4, 6, 7, 8] (corr = 0.287356 ave = 8.285714)\n"
+       "vek( 8): (t= 6 s=9) [ 0, 1, 2, 3, 4, 8] (corr = 0.361702 ave = 4.476191)\n"
+       "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n",
+       0},
+      {"add_debug_8",
+       {"-ad", "8"},
+       A8,
+       "vek( 3): (t= 3 s=1) [ 0, 1, 3] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 4): (t= 5 s=9) [ 0, 1, 2, 3, 4] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 4): (t= 4 s=12) [ 0, 2, 3, 6] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 5): (t= 6 s=23) [ 0, 1, 2, 3, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 5): (t= 5 s=25) [ 0, 1, 2, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 5): (t= 4 s=42) [ 0, 1, 2, 5] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 6): (t= 7 s=53) [ 0, 1, 2, 3, 4, 5, 6] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 6): (t= 6 s=54) [ 0, 1, 3, 4, 5, 9] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 6): (t= 5 s=64) [ 0, 2, 4, 5,10] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 7): (t= 8 s=91) [ 0, 1, 2, 3, 4, 5, 6, 7] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 7): (t= 7 s=91) [ 0, 1, 3, 4, 5, 6,10] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 7): (t= 6 s=91) [ 0, 4, 5, 6, 9,16] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 7): (t= 5 s=92) [ 0, 4, 5, 7,11] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 8): (t= 9 s=104) [ 0, 1, 2, 3, 4, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 8): (t= 8 s=103) [ 0, 1, 2, 3, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 8): (t= 7 s=96) [ 0, 3, 5, 6, 7,10,13] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 8): (t= 6 s=56) [ 0, 1, 2, 4, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
+       "vek( 8): (t= 5 s=3) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n",
+       0},
+      // Only the third character counts: d after m is ignored.
+      {"select_debug_flag_after_multiple_ignored", {"-smd", "5"}, S3 + S4 + S5, "", 0},
+
+      // Multiple runs: one line per number from 3 up, nothing below 3.
+      {"select_multiple_5", {"-sm", "5"}, S3 + S4 + S5, "", 0},
+      {"add_multiple_5", {"-am", "5"}, A3 + A4 + A5, "", 0},
+      {"select_multiple_2", {"-sm", "2"}, "", "", 0},
+      {"add_multiple_1", {"-am", "1"}, "", "", 0},
+      {"add_multiple_negative", {"-am", "-5"}, "", "", 0},
+
+      // Lost output: one line on standard error and status 1.
+      {"write_error_result", {"-s", "30"}, "", WRITE_ERROR, 1, "/dev/full"},
+      {"write_error_multiple", {"-sm", "5"}, "", WRITE_ERROR, 1, "/dev/full"},
+      {"write_error_usage", {}, "", WRITE_ERROR, 1, "/dev/full"},
+      {"write_error_version", {"-ver"}, "", WRITE_ERROR, 1, "/dev/full"},
+  };
+  return table;
+}
+
+class CommandLine : public testing::TestWithParam<Row> {};
+
+TEST_P(CommandLine, GivesExactOutputAndStatus) {
+  const Row& row = GetParam();
+  const Outcome got = runSelvek(row.args, row.stdoutTo);
+  EXPECT_EQ(got.out, row.out) << "standard output";
+  EXPECT_EQ(got.err, row.err) << "standard error";
+  EXPECT_EQ(got.status, row.status) << "exit status";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLine, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// The fixed texts above come from the program's own constants; these are the
+// bytes those constants must hold.
+TEST(FixedTexts, HoldTheExactBytes) {
+  EXPECT_STREQ(USAGE_TEXT,
+               "usage: selvek -(a|s)[m|d] <number> [<coeff>]\n\r"
+               "       selvek \n\r"
+               "       selvek -ver\n\r"
+               " d(ebug) : stampa valori intermedi"
+               " m(ultipla): ricerca sino a number"
+               " null: ricerca il singolo numero"
+               " a(dd): per aggiunte sucessive a partire da [0,1]"
+               " s(ub): per selezione a partire da [0..n]");
+  // Two credit lines, then the version line.
+  const std::string version = VERSION_TEXT;
+  const std::string last = "   selvek version v0.2.27052001\n\r";
+  ASSERT_GE(version.size(), last.size());
+  EXPECT_EQ(version.substr(version.size() - last.size()), last);
+  const std::string credits = version.substr(0, version.size() - last.size());
+  std::size_t lines = 0;
+  for (std::size_t p = credits.find("\n\r"); p != std::string::npos;
+       p = credits.find("\n\r", p + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u);
+  EXPECT_EQ(credits.size() >= 2 ? credits.substr(credits.size() - 2) : "", "\n\r");
+
+  EXPECT_STREQ(NO_COMMAND_TEXT, " Error: no command -(s|a)");
+  EXPECT_STREQ(UNKNOWN_COMMAND_TEXT, " Error: unknow command");
+  EXPECT_STREQ(NO_NUMBER_TEXT, " Error: no number");
+  EXPECT_STREQ(TOO_LARGE_TEXT, " Error: number too large (max 199)");
+  EXPECT_STREQ(STACK_EMPTY_POP_TEXT, "Error: stack empty\n");
+  EXPECT_STREQ(STACK_EMPTY_TEXT, "Stack Empty \n");
+  EXPECT_STREQ(SUM_ZERO_TEXT, "Error: sum 0 on average");
+}
+
+// ---------------------------------------------------------------------------
+// The independent check: for every N from 3 to 60 (and the largest N that
+// selection takes), the one printed line of either search is a true ruler of
+// reach N, judged from its printed marks alone.
+
+struct Sweep {
+  const char* command;  // "-s" or "-a"
+  int n;
+};
+
+void PrintTo(const Sweep& s, std::ostream* os) {
+  *os << "selvek " << s.command << " " << s.n;
+}
+
+std::vector<Sweep> sweep() {
+  std::vector<Sweep> cases;
+  for (const char* command : {"-s", "-a"}) {
+    for (int n = 3; n <= 60; ++n) cases.push_back({command, n});
+  }
+  cases.push_back({"-s", MAX_SELECTION_N});
+  return cases;
+}
+
+// The line that every addition bound from 199 on prints (the rows above).
+TEST(PrintedRuler, AdditionFrom199OnReaches199) {
+  EXPECT_EQ(selvek_check::checkRulerLine(A199, 199), "");
+}
+
+class PrintedRuler : public testing::TestWithParam<Sweep> {};
+
+TEST_P(PrintedRuler, MeasuresEveryDistanceUpToN) {
+  const Sweep& c = GetParam();
+  const Outcome got = runSelvek({c.command, std::to_string(c.n)});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(selvek_check::checkRulerLine(got.out, c.n), "") << got.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, PrintedRuler, testing::ValuesIn(sweep()),
+                         [](const testing::TestParamInfo<Sweep>& p) {
+                           return std::string(p.param.command[1] == 's' ? "select_" : "add_") +
+                                  std::to_string(p.param.n);
+                         });
+
+}  // namespace
