@@ -1,1 +1,370 @@
+#include "stack.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rulers.h"
+
+namespace selvek {
+namespace {
+
+using test::marks;
+using test::ruler;
+using test::sameRecord;
+
+// A record ranked by (vek, number of marks), named by a letter kept in corr
+// so that the tests can tell apart records that compare equal.
+Ruler rec(char name, int32_t vek, std::vector<int32_t> tac) {
+  Ruler r = ruler(tac, vek);
+  r.corr = name;
+  return r;
+}
+
+char nameOf(const Ruler& r) {
+  return static_cast<char>(r.corr);
+}
+
+class StackTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CandidateStack> s = std::make_unique<CandidateStack>();
+
+  // The names of the waiting records, bottom first.
+  std::string order() const {
+    std::string names;
+    for (int i = 0; i < s->stack; ++i) names += nameOf(s->rstack[i]);
+    return names;
+  }
+
+  void pushAll(const std::vector<Ruler>& rs) {
+    for (const Ruler& r : rs) ASSERT_EQ(pushr(*s, r), 1) << nameOf(r);
+  }
+
+  // Fills the stack with MAX_STACK distinct records named '#'.
+  void fill() {
+    for (int32_t i = 0; i < MAX_STACK; ++i) ASSERT_EQ(pushr(*s, rec('#', 5, {0, i + 1})), 1) << i;
+  }
+};
+
+TEST(Gte, RanksByReachThenByFewerMarks) {
+  struct Case {
+    const char* what;
+    Ruler a, b;
+    int expected;
+  };
+  const Case cases[] = {
+      {"lower reach", rec('a', 3, {0, 1}), rec('b', 4, {0, 1, 2, 3}), 1},
+      {"higher reach", rec('a', 4, {0, 1, 2, 3}), rec('b', 3, {0, 1}), 0},
+      {"same reach, more marks", rec('a', 4, {0, 1, 2}), rec('b', 4, {0, 1}), 1},
+      {"same reach and marks count", rec('a', 4, {0, 1}), rec('b', 4, {0, 5}), 1},
+      {"same reach, fewer marks", rec('a', 4, {0, 1}), rec('b', 4, {0, 1, 2}), 0},
+      {"scores play no part", rec('z', 4, {0, 1}), rec('a', 4, {0, 1}), 1},
+      {"scores play no part, swapped", rec('a', 4, {0, 1}), rec('z', 4, {0, 1}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(gte(c.a, c.b), c.expected);
+  }
+}
+
+TEST(Equal, ComparesReachCountAndMarksInUseOnly) {
+  const Ruler a = rec('a', 3, {0, 1, 3});
+  Ruler scores = a;
+  scores.corr = 9.0f;
+  scores.ave = 2.0f;
+  scores.sum = 77;
+  scores.chk[5] = 4;
+  Ruler leftovers = a;
+  leftovers.tac[3] = 42;  // past t: not a mark
+  Ruler reach = a;
+  reach.vek = 4;
+  Ruler mark = a;
+  mark.tac[1] = 2;
+  Ruler count = a;
+  count.t = 2;
+
+  EXPECT_EQ(equal(a, a), 1);
+  EXPECT_EQ(equal(a, scores), 1);
+  EXPECT_EQ(equal(a, leftovers), 1);
+  EXPECT_EQ(equal(a, reach), 0);
+  EXPECT_EQ(equal(a, mark), 0);
+  EXPECT_EQ(equal(a, count), 0);
+  EXPECT_EQ(equal(count, a), 0);
+}
+
+TEST(Notinside, LooksAtTheFirstNRecordsOnly) {
+  const Ruler rs[] = {rec('a', 3, {0, 1, 3}), rec('b', 2, {0, 1, 2}), rec('c', 1, {0, 1})};
+  EXPECT_EQ(notinside(rec('x', 3, {0, 1, 3}), rs, 3), 0);
+  EXPECT_EQ(notinside(rec('x', 1, {0, 1}), rs, 3), 0);
+  EXPECT_EQ(notinside(rec('x', 1, {0, 1}), rs, 2), 1);
+  EXPECT_EQ(notinside(rec('x', 4, {0, 1, 3}), rs, 3), 1);
+  EXPECT_EQ(notinside(rs[0], rs, 0), 1);
+}
+
+TEST(MinMax, TiesGoToTheHighestIndex) {
+  // Ranks as (vek, t): B best, W worst, M between.
+  const Ruler B = rec('B', 5, {0, 1});
+  const Ruler M = rec('M', 5, {0, 1, 2});
+  const Ruler W = rec('W', 2, {0, 1});
+  struct Case {
+    std::vector<Ruler> rs;
+    int best, worst;
+  };
+  const Case cases[] = {
+      {{M}, 0, 0},          {{M, M, M}, 2, 2},          {{B, W, M}, 0, 1},
+      {{B, W, B, W}, 2, 3}, {{W, B, M, B, W, M}, 3, 4}, {{M, B, M}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    std::string names;
+    for (const Ruler& r : c.rs) names += nameOf(r);
+    SCOPED_TRACE(names);
+    const int n = static_cast<int>(c.rs.size());
+    EXPECT_EQ(min(c.rs.data(), n), c.best);
+    EXPECT_EQ(max(c.rs.data(), n), c.worst);
+  }
+}
+
+TEST(Swap, ExchangesWholeRecords) {
+  Ruler rs[] = {rec('a', 3, {0, 1, 3}), rec('b', 2, {0, 1, 2, 7})};
+  const Ruler a = rs[0], b = rs[1];
+  swap(0, 1, rs);
+  EXPECT_TRUE(sameRecord(rs[0], b));
+  EXPECT_TRUE(sameRecord(rs[1], a));
+  swap(1, 1, rs);
+  EXPECT_TRUE(sameRecord(rs[1], a));
+}
+
+TEST_F(StackTest, PushStoresACopy) {
+  const Ruler a = rec('A', 3, {0, 1, 3});
+  EXPECT_EQ(pushr(*s, a), 1);
+  EXPECT_EQ(s->stack, 1);
+  EXPECT_TRUE(sameRecord(s->rstack[0], a));
+}
+
+TEST_F(StackTest, ADuplicateIsNotStoredWhateverItsScores) {
+  pushAll({rec('A', 3, {0, 1, 3}), rec('B', 2, {0, 1, 2})});
+  Ruler again = rec('a', 3, {0, 1, 3});
+  again.ave = 5.0f;
+  again.sum = 99;
+  EXPECT_NE(pushr(*s, again), -1);
+  EXPECT_EQ(order(), "AB");
+  // Differing in reach, mark count or one mark is not a duplicate.
+  pushAll({rec('C', 4, {0, 1, 3}), rec('D', 3, {0, 1, 3, 4}), rec('E', 3, {0, 2, 3})});
+  EXPECT_EQ(order(), "ABCDE");
+}
+
+TEST_F(StackTest, OnlyWaitingRecordsCountAsDuplicates) {
+  // A popped record stays in its slot; pushing it again must store it, on an
+  // emptied stack as well as on top of other records.
+  pushAll({rec('A', 3, {0, 1, 3})});
+  ASSERT_EQ(popr(*s, POP_BEST), 0);
+  EXPECT_EQ(pushr(*s, rec('A', 3, {0, 1, 3})), 1);
+  pushAll({rec('B', 2, {0, 1, 2})});
+  ASSERT_EQ(popr(*s, POP_WORST), 1);
+  EXPECT_EQ(pushr(*s, rec('B', 2, {0, 1, 2})), 1);
+  EXPECT_EQ(order(), "AB");
+}
+
+TEST_F(StackTest, AFullStackRefusesEveryPush) {
+  fill();  // the MAX_STACK-th push is stored
+  ASSERT_EQ(s->stack, MAX_STACK);
+  const Ruler top = s->rstack[MAX_STACK - 1];
+  EXPECT_EQ(pushr(*s, rec('N', 9, {0, 1, 2})), -1);
+  EXPECT_EQ(pushr(*s, s->rstack[0]), -1);  // a duplicate too: no duplicate test
+  EXPECT_EQ(s->stack, MAX_STACK);
+  EXPECT_TRUE(sameRecord(s->rstack[MAX_STACK - 1], top));
+  // One pop makes room for one record.
+  ASSERT_EQ(popr(*s, POP_WORST), MAX_STACK - 1);
+  EXPECT_EQ(pushr(*s, rec('N', 9, {0, 1, 2})), 1);
+  EXPECT_EQ(nameOf(s->rstack[MAX_STACK - 1]), 'N');
+}
+
+TEST_F(StackTest, PopExchangesThePickWithTheTop) {
+  // A is best; B, C and D are equally bad.
+  pushAll({rec('A', 5, {0, 1}), rec('B', 3, {0, 1}), rec('C', 3, {0, 2}), rec('D', 3, {0, 3})});
+  int i = popr(*s, POP_WORST);
+  EXPECT_EQ(i, 3);
+  EXPECT_EQ(nameOf(s->rstack[i]), 'D');
+  EXPECT_EQ(order(), "ABC");
+  i = popr(*s, POP_BEST);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(nameOf(s->rstack[i]), 'A');
+  EXPECT_EQ(order(), "CB");
+}
+
+TEST_F(StackTest, AllEqualRanksPopTheTop) {
+  pushAll({rec('X', 3, {0, 1}), rec('Y', 3, {0, 2}), rec('Z', 3, {0, 3})});
+  int i = popr(*s, POP_BEST);
+  EXPECT_EQ(nameOf(s->rstack[i]), 'Z');
+  i = popr(*s, POP_WORST);
+  EXPECT_EQ(nameOf(s->rstack[i]), 'Y');
+  EXPECT_EQ(order(), "X");
+}
+
+TEST_F(StackTest, AnyOtherSelectorPopsTheTopWithoutExchange) {
+  pushAll({rec('B', 5, {0, 1}), rec('W', 2, {0, 1}), rec('M', 4, {0, 1})});
+  const int i = popr(*s, 0);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(nameOf(s->rstack[i]), 'M');
+  EXPECT_EQ(order(), "BW");
+}
+
+TEST_F(StackTest, PopOnAnEmptyStackChangesNothing) {
+  pushAll({rec('A', 3, {0, 1, 3})});
+  ASSERT_EQ(popr(*s, POP_BEST), 0);
+  const Ruler popped = s->rstack[0];
+  for (const int selector : {POP_BEST, POP_WORST, POP_BEST}) {
+    EXPECT_EQ(popr(*s, selector), -2);
+    EXPECT_EQ(s->stack, 0);
+  }
+  EXPECT_TRUE(sameRecord(s->rstack[0], popped));
+}
+
+TEST_F(StackTest, OrderAfterASequenceOfPops) {
+  // Ranks: B and D (6, 4 marks) best, then F (6, 6), A and C (4, 5), E (2, 3).
+  pushAll({rec('A', 4, {0, 1, 2, 3, 4}), rec('B', 6, {0, 1, 2, 3}), rec('C', 4, {0, 1, 2, 3, 5}),
+           rec('D', 6, {0, 1, 2, 4}), rec('E', 2, {0, 1, 2}), rec('F', 6, {0, 1, 2, 3, 4, 5})});
+  struct Step {
+    int selector;
+    char popped;
+    const char* after;
+  };
+  const Step steps[] = {
+      {POP_BEST, 'D', "ABCFE"},  // D over B: the higher index; F moves to D's slot
+      {POP_WORST, 'E', "ABCF"},  // the top itself
+      {POP_WORST, 'C', "ABF"},   // C over A
+      {POP_BEST, 'B', "AF"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.after);
+    const int i = popr(*s, step.selector);
+    EXPECT_EQ(i, s->stack);
+    EXPECT_EQ(nameOf(s->rstack[i]), step.popped);
+    EXPECT_EQ(order(), step.after);
+  }
+  pushAll({rec('G', 6, {0, 1, 2, 4}), rec('E', 2, {0, 1, 2})});
+  const Step more[] = {
+      {POP_WORST, 'E', "AFG"}, {POP_BEST, 'G', "AF"}, {POP_BEST, 'F', "A"}, {POP_WORST, 'A', ""}};
+  for (const Step& step : more) {
+    SCOPED_TRACE(step.after);
+    const int i = popr(*s, step.selector);
+    EXPECT_EQ(nameOf(s->rstack[i]), step.popped);
+    EXPECT_EQ(order(), step.after);
+  }
+  EXPECT_EQ(popr(*s, POP_BEST), -2);
+}
+
+// The stack's contract as a plain list with linear scans: the same answers,
+// picks and order are expected from the real one on long random sequences.
+struct Reference {
+  std::vector<Ruler> rs;
+
+  static bool same(const Ruler& a, const Ruler& b) {
+    return a.vek == b.vek && marks(a) == marks(b);
+  }
+  static bool better(const Ruler& a, const Ruler& b) {
+    return a.vek > b.vek || (a.vek == b.vek && a.t < b.t);
+  }
+
+  int push(const Ruler& r) {
+    if (rs.size() >= MAX_STACK) return -1;
+    for (const Ruler& w : rs)
+      if (same(w, r)) return 0;
+    rs.push_back(r);
+    return 1;
+  }
+
+  std::optional<Ruler> pop(int selector) {
+    if (rs.empty()) return std::nullopt;
+    std::size_t pick = 0;
+    for (std::size_t i = 0; i < rs.size(); ++i)
+      if (selector == POP_BEST ? !better(rs[pick], rs[i]) : !better(rs[i], rs[pick])) pick = i;
+    std::swap(rs[pick], rs.back());
+    const Ruler popped = rs.back();
+    rs.pop_back();
+    return popped;
+  }
+};
+
+class StackAgainstReference : public StackTest {
+ protected:
+  Reference ref;
+  std::mt19937 rng{20010527};
+  int32_t names = 0;  // a unique name for each record, kept in corr
+  int32_t peak = 0;   // the most records waiting at once
+
+  uint32_t below(uint32_t n) {
+    return static_cast<uint32_t>(rng() % n);
+  }
+
+  // A random record; a small spread of values makes duplicates frequent.
+  // Leftover entries past t are random too: they must never matter.
+  Ruler randomRecord(uint32_t spread, uint32_t maxMarks) {
+    Ruler r{};
+    r.vek = static_cast<int32_t>(below(4));
+    r.t = static_cast<int32_t>(1 + below(maxMarks));
+    for (int i = 1; i < MAX_TAC; ++i) r.tac[i] = static_cast<int32_t>(below(spread));
+    r.tac[0] = 0;
+    r.corr = static_cast<float>(++names);
+    return r;
+  }
+
+  void step(uint32_t pushPercent, uint32_t spread, uint32_t maxMarks) {
+    if (below(100) < pushPercent) {
+      const Ruler r = randomRecord(spread, maxMarks);
+      ASSERT_EQ(pushr(*s, r), ref.push(r));
+    } else {
+      const int selector = below(2) ? POP_BEST : POP_WORST;
+      const std::optional<Ruler> expected = ref.pop(selector);
+      const int i = popr(*s, selector);
+      if (!expected) {
+        ASSERT_EQ(i, -2);
+      } else {
+        ASSERT_EQ(i, static_cast<int>(ref.rs.size()));
+        ASSERT_EQ(s->rstack[i].corr, expected->corr);
+      }
+    }
+    ASSERT_EQ(s->stack, static_cast<int32_t>(ref.rs.size()));
+    peak = std::max(peak, s->stack);
+  }
+
+  void expectSameOrder() {
+    ASSERT_EQ(s->stack, static_cast<int32_t>(ref.rs.size()));
+    for (int i = 0; i < s->stack; ++i) {
+      ASSERT_TRUE(Reference::same(s->rstack[i], ref.rs[static_cast<std::size_t>(i)])) << i;
+      ASSERT_EQ(s->rstack[i].corr, ref.rs[static_cast<std::size_t>(i)].corr) << i;
+    }
+  }
+};
+
+TEST_F(StackAgainstReference, SmallStackManyDuplicates) {
+  for (int n = 0; n < 20000; ++n) {
+    ASSERT_NO_FATAL_FAILURE(step(55, 4, 3)) << "step " << n;
+    ASSERT_NO_FATAL_FAILURE(expectSameOrder()) << "step " << n;
+  }
+}
+
+TEST_F(StackAgainstReference, AroundTheFullStack) {
+  for (int n = 0; n < 12000; ++n) {
+    ASSERT_NO_FATAL_FAILURE(step(n < 6000 ? 85 : 55, 1000, 6)) << "step " << n;
+    if (n % 256 == 0) {
+      ASSERT_NO_FATAL_FAILURE(expectSameOrder()) << "step " << n;
+    }
+  }
+  EXPECT_EQ(peak, MAX_STACK);
+  expectSameOrder();
+  // Drain it: every pop must match to the last record.
+  while (!ref.rs.empty()) {
+    ASSERT_NO_FATAL_FAILURE(step(0, 1000, 6));
+  }
+  EXPECT_EQ(popr(*s, POP_BEST), -2);
+}
+
+}  // namespace
+}  // namespace selvek
