@@ -1,1 +1,267 @@
+#include "search.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rulers.h"
+
+namespace selvek {
+namespace {
+
+using test::contents;
+using test::line;
+using test::marks;
+using test::ruler;
+
+const char* modeName(Mode mode) {
+  return mode == Mode::selection ? "selection" : "addition";
+}
+
+// Number of records waiting in cand that equal r.
+int waiting(const CandidateStack& cand, const Ruler& r) {
+  int n = 0;
+  for (int i = 0; i < cand.stack; ++i) n += equal(cand.rstack[i], r);
+  return n;
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Search> s = std::make_unique<Search>();
+};
+
+TEST_F(SearchTest, SelectionStartPushesTheChildrenInMarkOrder) {
+  ASSERT_EQ(init(*s, 3), Status::found);
+  ASSERT_EQ(s->cand.stack, 2);
+  const Ruler& first = s->cand.rstack[0];
+  const Ruler& second = s->cand.rstack[1];
+  EXPECT_EQ(marks(first), (std::vector<int32_t>{0, 2, 3}));
+  EXPECT_EQ(first.vek, 3);
+  EXPECT_EQ(first.corr, 0.0f);
+  EXPECT_EQ(first.ave, static_cast<float>(13.0 / 6));
+  EXPECT_EQ(marks(second), (std::vector<int32_t>{0, 1, 3}));
+  EXPECT_EQ(second.vek, 3);
+  EXPECT_EQ(line(second), "vek( 3): (t= 3 s=0) [ 0, 1, 3] (corr = 0.300000 ave = 1.666667)\n");
+}
+
+TEST_F(SearchTest, StatusesOfSearchesWithNothingToDo) {
+  struct Case {
+    Mode mode;
+    int32_t n;
+    Status expected;
+  };
+  const Case cases[] = {
+      {Mode::selection, 1, Status::stack_empty},
+      {Mode::selection, 2, Status::stack_empty},
+      {Mode::selection, 0, Status::sum_zero},   // the only child has no pair left
+      {Mode::selection, -1, Status::sum_zero},  // the start record has no pair
+      {Mode::selection, INT32_MIN, Status::sum_zero},
+      {Mode::addition, 1, Status::stack_empty},
+      {Mode::addition, 0, Status::stack_empty},
+      {Mode::addition, -1, Status::stack_empty},
+      {Mode::addition, INT32_MIN, Status::stack_empty},
+      {Mode::selection, 3, Status::found},
+      {Mode::addition, 2, Status::found},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(modeName(c.mode)) + " " + std::to_string(c.n));
+    Ruler best;
+    EXPECT_EQ(search(*s, c.mode, c.n, best), c.expected);
+    EXPECT_EQ(s->cand.stack, 0);
+  }
+}
+
+TEST_F(SearchTest, OneContextServesSearchesInARow) {
+  struct Case {
+    Mode mode;
+    int32_t n;
+    float coeff;
+    Status status;
+    const char* result;  // the result line; nullptr when the search fails
+  };
+  const Case cases[] = {
+      {Mode::selection, 10, 0.5f, Status::found,
+       "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)\n"},
+      // Fills the stack: evictions.
+      {Mode::addition, 12, 0.5f, Status::found,
+       "vek(12): (t= 6 s=0) [ 0, 5, 7, 8,11,17] (corr = 0.000000 ave = 0.000000)\n"},
+      {Mode::selection, 0, 0.5f, Status::sum_zero, nullptr},
+      {Mode::addition, 1, 0.5f, Status::stack_empty, nullptr},
+      // More than 1499 records wait at times: best-first pops.
+      {Mode::selection, 16, 2.0f, Status::found,
+       "vek(16): (t= 7 s=0) [ 0, 2, 3,10,11,15,16] (corr = 0.993007 ave = 25.535715)\n"},
+      {Mode::selection, 10, 2.0f, Status::found,
+       "vek(10): (t= 6 s=0) [ 0, 4, 7, 8, 9,10] (corr = 0.716129 ave = 14.761905)\n"},
+      {Mode::addition, 16, 0.5f, Status::found,
+       "vek(16): (t= 7 s=0) [ 0, 7, 8, 9,11,13,23] (corr = 0.000000 ave = 0.000000)\n"},
+      {Mode::selection, 10, 0.5f, Status::found,
+       "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(modeName(c.mode)) + " " + std::to_string(c.n));
+    s->coeff = c.coeff;
+    Ruler best;
+    ASSERT_EQ(search(*s, c.mode, c.n, best), c.status);
+    EXPECT_EQ(s->cand.stack, 0);
+    if (c.result) {
+      EXPECT_EQ(line(best, s->cand.stack), c.result);
+    }
+
+    const auto fresh = std::make_unique<Search>();
+    fresh->coeff = c.coeff;
+    Ruler freshBest;
+    ASSERT_EQ(search(*fresh, c.mode, c.n, freshBest), c.status);
+    if (c.result) {
+      EXPECT_EQ(line(freshBest), line(best));
+    }
+  }
+}
+
+TEST_F(SearchTest, TraceOfTheSelectionSearchForEight) {
+  s->debug = 1;
+  s->trace = std::tmpfile();
+  ASSERT_NE(s->trace, nullptr);
+  Ruler best;
+  ASSERT_EQ(search(*s, Mode::selection, 8, best), Status::found);
+  EXPECT_EQ(contents(s->trace),
+            "vek( 8): (t= 8 s=6) [ 0, 1, 2, 3, 4, 5, 6, 8] (corr = 0.258065 ave = 4.305555)\n"
+            "vek( 8): (t= 8 s=5) [ 0, 1, 2, 3, 4, 5, 7, 8] (corr = 0.285714 ave = 4.666667)\n"
+            "vek( 8): (t= 8 s=10) [ 0, 1, 2, 3, 4, 6, 7, 8] (corr = 0.301676 ave = 4.972222)\n"
+            "vek( 8): (t= 7 s=10) [ 0, 2, 3, 4, 6, 7, 8] (corr = 0.185393 ave = 6.357143)\n"
+            "vek( 8): (t= 7 s=13) [ 0, 1, 2, 3, 4, 7, 8] (corr = 0.300699 ave = 5.107143)\n"
+            "vek( 8): (t= 7 s=11) [ 0, 1, 2, 3, 4, 6, 8] (corr = 0.307692 ave = 4.642857)\n"
+            "vek( 8): (t= 6 s=10) [ 0, 3, 4, 6, 7, 8] (corr = 0.287356 ave = 8.285714)\n"
+            "vek( 8): (t= 6 s=9) [ 0, 1, 2, 3, 4, 8] (corr = 0.361702 ave = 4.476191)\n"
+            "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n");
+  EXPECT_EQ(line(best, s->cand.stack),
+            "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n");
+  std::fclose(s->trace);
+}
+
+TEST_F(SearchTest, TraceOfTheAdditionSearchForEight) {
+  s->debug = 1;
+  s->trace = std::tmpfile();
+  ASSERT_NE(s->trace, nullptr);
+  Ruler best;
+  ASSERT_EQ(search(*s, Mode::addition, 8, best), Status::found);
+  EXPECT_EQ(contents(s->trace),
+            "vek( 3): (t= 3 s=1) [ 0, 1, 3] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 4): (t= 5 s=9) [ 0, 1, 2, 3, 4] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 4): (t= 4 s=12) [ 0, 2, 3, 6] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 5): (t= 6 s=23) [ 0, 1, 2, 3, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 5): (t= 5 s=25) [ 0, 1, 2, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 5): (t= 4 s=42) [ 0, 1, 2, 5] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 6): (t= 7 s=53) [ 0, 1, 2, 3, 4, 5, 6] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 6): (t= 6 s=54) [ 0, 1, 3, 4, 5, 9] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 6): (t= 5 s=64) [ 0, 2, 4, 5,10] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 7): (t= 8 s=91) [ 0, 1, 2, 3, 4, 5, 6, 7] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 7): (t= 7 s=91) [ 0, 1, 3, 4, 5, 6,10] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 7): (t= 6 s=91) [ 0, 4, 5, 6, 9,16] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 7): (t= 5 s=92) [ 0, 4, 5, 7,11] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 8): (t= 9 s=104) [ 0, 1, 2, 3, 4, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 8): (t= 8 s=103) [ 0, 1, 2, 3, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 8): (t= 7 s=96) [ 0, 3, 5, 6, 7,10,13] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 8): (t= 6 s=56) [ 0, 1, 2, 4, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
+            "vek( 8): (t= 5 s=3) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n");
+  EXPECT_EQ(line(best, s->cand.stack),
+            "vek( 8): (t= 5 s=0) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n");
+  std::fclose(s->trace);
+}
+
+TEST_F(SearchTest, NoTraceWithoutDebug) {
+  s->trace = std::tmpfile();
+  ASSERT_NE(s->trace, nullptr);
+  Ruler best;
+  ASSERT_EQ(search(*s, Mode::selection, 8, best), Status::found);
+  ASSERT_EQ(search(*s, Mode::addition, 8, best), Status::found);
+  EXPECT_EQ(contents(s->trace), "");
+  std::fclose(s->trace);
+}
+
+TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> parent;
+    int32_t vek;
+    int32_t m;
+    int32_t limit;
+    std::vector<int32_t> stored;  // empty: the child is dropped
+    int32_t reach;
+  };
+  const Case cases[] = {
+      {"to the right", {0, 1}, 1, 2, 2, {0, 1, 2}, 2},
+      {"to the left, mirrored and shifted", {0, 1}, 1, -2, 3, {0, 1, 3}, 3},
+      {"reach above the limit", {0, 1}, 1, 3, 2, {}, 0},
+      {"reach short of the new mark", {0, 1}, 1, 4, 10, {}, 0},
+      // 0 2 3 5 6 measures 1..6; its mirror image is stored.
+      {"a mark inside the ruler", {0, 2, 3, 6}, 4, 5, 10, {0, 1, 3, 4, 6}, 6},
+      // -199 to 1 is 200: dropped although its reach (1) would pass.
+      {"a distance of 200", {0, 1}, 1, -199, 1000, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fresh = std::make_unique<Search>();
+    addnpush(*fresh, ruler(c.parent, c.vek), c.m, c.limit);
+    if (c.stored.empty()) {
+      EXPECT_EQ(fresh->cand.stack, 0);
+    } else {
+      ASSERT_EQ(fresh->cand.stack, 1);
+      EXPECT_EQ(marks(fresh->cand.rstack[0]), c.stored);
+      EXPECT_EQ(fresh->cand.rstack[0].vek, c.reach);
+    }
+  }
+}
+
+TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {
+  // The child 0 1 3 4 has reach 4 and 4 marks. The stack holds the worst
+  // record first, then fillers that rank above everything here.
+  const Ruler parent = ruler({0, 1, 3}, 3);
+  const Ruler child = ruler({0, 1, 3, 4}, 4);
+  struct Case {
+    const char* what;
+    Ruler worst;
+    bool childWaits;  // a copy of the child is among the fillers
+    bool evicted;
+  };
+  const Case cases[] = {
+      {"lower reach", ruler({0, 1, 3}, 3), false, true},
+      {"same reach, more marks", ruler({0, 1, 2, 3, 4}, 4), false, true},
+      {"same reach and marks: a tie keeps the worst", ruler({0, 2, 3, 4}, 4), false, false},
+      {"same reach, fewer marks", ruler({0, 1, 4}, 4), false, false},
+      {"higher reach", ruler({0, 1, 2, 5}, 5), false, false},
+      {"the child already waits", ruler({0, 1, 3}, 3), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto full = std::make_unique<Search>();
+    CandidateStack& cand = full->cand;
+    ASSERT_EQ(pushr(cand, c.worst), 1);
+    if (c.childWaits) {
+      ASSERT_EQ(pushr(cand, child), 1);
+    }
+    for (int32_t i = 0; cand.stack < MAX_STACK; ++i) {
+      ASSERT_EQ(pushr(cand, ruler({0, 1000 + i, 5000 + i}, 10)), 1);
+    }
+    const Ruler top = cand.rstack[MAX_STACK - 1];
+
+    addnpush(*full, parent, 4, 10);
+
+    // The worst record went through a pop: the top took its slot.
+    EXPECT_TRUE(equal(cand.rstack[0], top));
+    EXPECT_EQ(waiting(cand, c.worst), c.evicted ? 0 : 1);
+    EXPECT_EQ(waiting(cand, child), c.evicted || c.childWaits ? 1 : 0);
+    if (c.childWaits) {
+      EXPECT_EQ(cand.stack, MAX_STACK - 1);  // the duplicate cost a record
+    } else {
+      ASSERT_EQ(cand.stack, MAX_STACK);
+      EXPECT_TRUE(equal(cand.rstack[MAX_STACK - 1], c.evicted ? child : c.worst));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace selvek
