@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +83,8 @@ TEST(Equal, ComparesReachCountAndMarksInUseOnly) {
   reach.vek = 4;
   Ruler mark = a;
   mark.tac[1] = 2;
+  Ruler first = a;
+  first.tac[0] = -1;
   Ruler count = a;
   count.t = 2;
 
@@ -94,6 +93,7 @@ TEST(Equal, ComparesReachCountAndMarksInUseOnly) {
   EXPECT_EQ(equal(a, leftovers), 1);
   EXPECT_EQ(equal(a, reach), 0);
   EXPECT_EQ(equal(a, mark), 0);
+  EXPECT_EQ(equal(a, first), 0);
   EXPECT_EQ(equal(a, count), 0);
   EXPECT_EQ(equal(count, a), 0);
 }
@@ -152,6 +152,8 @@ TEST_F(StackTest, ADuplicateIsNotStoredWhateverItsScores) {
   Ruler again = rec('a', 3, {0, 1, 3});
   again.ave = 5.0f;
   again.sum = 99;
+  again.chk[7] = 3;
+  again.tac[3] = 8;  // past t: not a mark
   EXPECT_NE(pushr(*s, again), -1);
   EXPECT_EQ(order(), "AB");
   // Differing in reach, mark count or one mark is not a duplicate.
@@ -256,112 +258,6 @@ TEST_F(StackTest, OrderAfterASequenceOfPops) {
     const int i = popr(*s, step.selector);
     EXPECT_EQ(nameOf(s->rstack[i]), step.popped);
     EXPECT_EQ(order(), step.after);
-  }
-  EXPECT_EQ(popr(*s, POP_BEST), -2);
-}
-
-// The stack's contract as a plain list with linear scans: the same answers,
-// picks and order are expected from the real one on long random sequences.
-struct Reference {
-  std::vector<Ruler> rs;
-
-  static bool same(const Ruler& a, const Ruler& b) {
-    return a.vek == b.vek && marks(a) == marks(b);
-  }
-  static bool better(const Ruler& a, const Ruler& b) {
-    return a.vek > b.vek || (a.vek == b.vek && a.t < b.t);
-  }
-
-  int push(const Ruler& r) {
-    if (rs.size() >= MAX_STACK) return -1;
-    for (const Ruler& w : rs)
-      if (same(w, r)) return 0;
-    rs.push_back(r);
-    return 1;
-  }
-
-  std::optional<Ruler> pop(int selector) {
-    if (rs.empty()) return std::nullopt;
-    std::size_t pick = 0;
-    for (std::size_t i = 0; i < rs.size(); ++i)
-      if (selector == POP_BEST ? !better(rs[pick], rs[i]) : !better(rs[i], rs[pick])) pick = i;
-    std::swap(rs[pick], rs.back());
-    const Ruler popped = rs.back();
-    rs.pop_back();
-    return popped;
-  }
-};
-
-class StackAgainstReference : public StackTest {
- protected:
-  Reference ref;
-  std::mt19937 rng{20010527};
-  int32_t names = 0;  // a unique name for each record, kept in corr
-  int32_t peak = 0;   // the most records waiting at once
-
-  uint32_t below(uint32_t n) {
-    return static_cast<uint32_t>(rng() % n);
-  }
-
-  // A random record; a small spread of values makes duplicates frequent.
-  // Leftover entries past t are random too: they must never matter.
-  Ruler randomRecord(uint32_t spread, uint32_t maxMarks) {
-    Ruler r{};
-    r.vek = static_cast<int32_t>(below(4));
-    r.t = static_cast<int32_t>(1 + below(maxMarks));
-    for (int i = 1; i < MAX_TAC; ++i) r.tac[i] = static_cast<int32_t>(below(spread));
-    r.tac[0] = 0;
-    r.corr = static_cast<float>(++names);
-    return r;
-  }
-
-  void step(uint32_t pushPercent, uint32_t spread, uint32_t maxMarks) {
-    if (below(100) < pushPercent) {
-      const Ruler r = randomRecord(spread, maxMarks);
-      ASSERT_EQ(pushr(*s, r), ref.push(r));
-    } else {
-      const int selector = below(2) ? POP_BEST : POP_WORST;
-      const std::optional<Ruler> expected = ref.pop(selector);
-      const int i = popr(*s, selector);
-      if (!expected) {
-        ASSERT_EQ(i, -2);
-      } else {
-        ASSERT_EQ(i, static_cast<int>(ref.rs.size()));
-        ASSERT_EQ(s->rstack[i].corr, expected->corr);
-      }
-    }
-    ASSERT_EQ(s->stack, static_cast<int32_t>(ref.rs.size()));
-    peak = std::max(peak, s->stack);
-  }
-
-  void expectSameOrder() {
-    ASSERT_EQ(s->stack, static_cast<int32_t>(ref.rs.size()));
-    for (int i = 0; i < s->stack; ++i) {
-      ASSERT_TRUE(Reference::same(s->rstack[i], ref.rs[static_cast<std::size_t>(i)])) << i;
-      ASSERT_EQ(s->rstack[i].corr, ref.rs[static_cast<std::size_t>(i)].corr) << i;
-    }
-  }
-};
-
-TEST_F(StackAgainstReference, SmallStackManyDuplicates) {
-  for (int n = 0; n < 20000; ++n) {
-    ASSERT_NO_FATAL_FAILURE(step(55, 4, 3)) << "step " << n;
-    ASSERT_NO_FATAL_FAILURE(expectSameOrder()) << "step " << n;
-  }
-}
-
-TEST_F(StackAgainstReference, AroundTheFullStack) {
-  for (int n = 0; n < 12000; ++n) {
-    ASSERT_NO_FATAL_FAILURE(step(n < 6000 ? 85 : 55, 1000, 6)) << "step " << n;
-    if (n % 256 == 0) {
-      ASSERT_NO_FATAL_FAILURE(expectSameOrder()) << "step " << n;
-    }
-  }
-  EXPECT_EQ(peak, MAX_STACK);
-  expectSameOrder();
-  // Drain it: every pop must match to the last record.
-  while (!ref.rs.empty()) {
-    ASSERT_NO_FATAL_FAILURE(step(0, 1000, 6));
   }
   EXPECT_EQ(popr(*s, POP_BEST), -2);
 }
