@@ -101,21 +101,40 @@ bool sub(const Ruler& s, int k, Ruler& out) {
   return true;
 }
 
-void normalizza(Ruler& r) {
-  const int n = r.t;
+void normalizza(int32_t* tac, int n) {
   if (n == 0) return;
   const int h = n / 2;
   bool mirror = false;
   for (int i = 0; i < h; ++i)
-    if (r.tac[i + 1] - r.tac[i] > r.tac[n - 1 - i] - r.tac[n - 2 - i]) mirror = true;
+    if (tac[i + 1] - tac[i] > tac[n - 1 - i] - tac[n - 2 - i]) mirror = true;
   if (mirror) {
-    const int32_t a = r.tac[0];
-    for (int i = 0; i < n; ++i) r.tac[i] = 2 * a - r.tac[i];
-    for (int i = 0; i < h; ++i) tacswap(i, n - 1 - i, r.tac);
+    const int32_t a = tac[0];
+    for (int i = 0; i < n; ++i) tac[i] = 2 * a - tac[i];
+    for (int i = 0; i < h; ++i) tacswap(i, n - 1 - i, tac);
   }
-  const int32_t b = r.tac[0];
+  const int32_t b = tac[0];
   if (b != 0)
-    for (int i = 0; i < n; ++i) r.tac[i] -= b;
+    for (int i = 0; i < n; ++i) tac[i] -= b;
+}
+
+void normalizza(Ruler& r) {
+  normalizza(r.tac, r.t);
+}
+
+void normalizza(const int32_t* src, int n, int32_t* dst) {
+  if (n == 0) return;
+  bool mirror = false;
+  for (int i = 0; i < n / 2; ++i)
+    if (src[i + 1] - src[i] > src[n - 1 - i] - src[n - 2 - i]) mirror = true;
+  // Mirrored about the first mark a, reversed and shifted by 2a - src[n-1],
+  // mark i becomes src[n-1] - src[n-1-i].
+  if (mirror) {
+    const int32_t last = src[n - 1];
+    for (int i = 0; i < n; ++i) dst[i] = last - src[n - 1 - i];
+  } else {
+    const int32_t first = src[0];
+    for (int i = 0; i < n; ++i) dst[i] = src[i] - first;
+  }
 }
 
 std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack) {

@@ -71,6 +71,13 @@ bool sub(const Ruler& s, int k, Ruler& out);
 /// Distances, counts and scores are untouched.
 void normalizza(Ruler& r);
 
+/// The same on the n ascending marks of tac.
+void normalizza(int32_t* tac, int n);
+
+/// Writes to dst the marks that normalizza would leave in a copy of the n
+/// ascending marks of src; src is unchanged and must not overlap dst.
+void normalizza(const int32_t* src, int n, int32_t* dst);
+
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;
 

@@ -1,6 +1,8 @@
 #include "search.h"
 
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
 
 namespace selvek {
 
@@ -27,10 +29,68 @@ Status init(Search& s, int32_t n) {
 }
 
 Status pushSub(Search& s, const Ruler& r, int32_t target) {
-  Ruler child;
+  if (r.t == 0) return Status::found;
+  // Every removal takes away r.t pairs, so either all children have pairs
+  // left to average over or the first one already has none.
+  if (r.sum - r.t == 0) return Status::sum_zero;
+  assert(r.tac[0] >= 0 && r.tac[r.t - 1] < MAX_TAC && r.t <= MAX_TAC);
+  // r measures every distance 1..target and none beyond, so a child keeps the
+  // reach exactly when no distance loses its last pair. A mark is locked when
+  // removing it would do that: it belongs to the only pair at some distance,
+  // or it is shared by both pairs at a distance measured twice.
+  bool locked[MAX_TAC] = {};
+  uint16_t firstPair[MAX_TAC] = {};  // at a twice-measured distance: (i << 8 | j) + 1
   for (int i = 0; i < r.t; ++i) {
-    if (!sub(r, i, child)) return Status::sum_zero;
-    if (calcVEK(child) == target) (void)pushr(s.cand, child);
+    for (int j = i + 1; j < r.t; ++j) {
+      const int32_t d = r.tac[j] - r.tac[i];
+      const int32_t pairs = r.chk[d];
+      if (pairs == 1) {
+        locked[i] = true;
+        locked[j] = true;
+      } else if (pairs == 2) {
+        if (firstPair[d] == 0) {
+          firstPair[d] = static_cast<uint16_t>((i << 8 | j) + 1);
+          continue;
+        }
+        const int a = (firstPair[d] - 1) >> 8;
+        const int b = (firstPair[d] - 1) & 255;
+        if (j == a) locked[j] = true;
+        if (i == b) locked[i] = true;
+      }
+    }
+  }
+  uint64_t marks = 0;  // sum of the mark keys of r
+  double squares = 0;  // sum of the squared marks of r, exact in a double
+  for (int j = 0; j < r.t; ++j) {
+    marks += markKey(r.tac[j]);
+    squares += r.tac[j] * r.tac[j];
+  }
+  CandidateStack& cand = s.cand;
+  for (int k = 0; k < r.t; ++k) {
+    const int32_t x = r.tac[k];
+    const bool keepsReach = target >= 1 && !locked[k];
+    if (!keepsReach || cand.stack >= MAX_STACK) continue;
+    const int32_t t = r.t - 1;
+    const uint64_t key = headerKey(r.vek, t) + marks - markKey(x);
+    const auto sameChild = [&](const Ruler& w) {
+      if (w.vek != r.vek || w.t != t) return false;
+      for (int j = 0; j < t; ++j)
+        if (w.tac[j] != r.tac[j < k ? j : j + 1]) return false;
+      return true;
+    };
+    if (holds(cand, key, sameChild)) continue;
+    Ruler& c = freeSlot(cand);
+    std::memcpy(c.chk, r.chk, sizeof c.chk);
+    for (int j = 0; j < r.t; ++j) --c.chk[std::abs(r.tac[j] - x)];
+    std::memcpy(c.tac, r.tac, sizeof(int32_t) * static_cast<std::size_t>(k));
+    std::memcpy(c.tac + k, r.tac + k + 1, sizeof(int32_t) * static_cast<std::size_t>(t - k));
+    c.t = t;
+    c.sum = r.sum - r.t;
+    c.vek = r.vek;
+    // The scores as score(c) gives them, with the mean from r's squares.
+    c.ave = static_cast<float>((squares - x * x) / c.sum);
+    c.corr = static_cast<float>(varianza(c) / static_cast<double>(c.ave));
+    commit(cand, key);
   }
   return Status::found;
 }
@@ -38,11 +98,11 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
 Status selvek(Search& s, int32_t n, Ruler& best) {
   int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
-  best = s.cand.rstack[i];
+  best = at(s.cand, i);
   traceBest(s, best);
   while (s.cand.stack != 0) {
     i = popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
-    const Ruler cur = s.cand.rstack[i];
+    const Ruler cur = at(s.cand, i);
     Status st = Status::found;
     if (cur.t < best.t || (cur.t == best.t && cur.corr > best.corr)) {
       best = cur;
@@ -70,39 +130,100 @@ Status addinit(Search& s, int32_t n) {
   return Status::found;
 }
 
+namespace {
+
+// The positions of a stored addition ruler's marks, all in [0, MAX_TAC).
+struct MarkSet {
+  uint64_t words[(MAX_TAC + 63) / 64] = {};
+
+  explicit MarkSet(const Ruler& r) {
+    for (int j = 0; j < r.t; ++j) {
+      assert(r.tac[j] >= 0 && r.tac[j] < MAX_TAC);
+      words[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
+    }
+  }
+  bool has(int32_t p) const {
+    return p >= 0 && p < MAX_TAC && (words[p >> 6] >> (p & 63) & 1);
+  }
+};
+
+// addnpush, for a parent whose marks are already in a set.
+void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t limit) {
+  // A record without room for m, or a new distance beyond the table: dropped.
+  if (r.t >= MAX_TAC || r.t == 0) return;
+  if (std::abs(m - r.tac[0]) >= MAX_TAC || std::abs(m - r.tac[r.t - 1]) >= MAX_TAC) return;
+  // r measures 1..vek, so the child's reach ends where the run from vek + 1
+  // meets a distance that neither r nor the new mark measures.
+  int32_t d = r.vek + 1;
+  while (d < MAX_TAC && (r.chk[d] > 0 || marks.has(m - d) || marks.has(m + d))) ++d;
+  const int32_t w = d - 1;
+  if (w < m || w > limit) return;
+
+  // The child's marks in standard form, and its identity.
+  const int32_t t = r.t + 1;
+  int32_t sorted[MAX_TAC];
+  int pos = r.t;
+  while (pos > 0 && r.tac[pos - 1] > m) --pos;
+  std::memcpy(sorted, r.tac, sizeof(int32_t) * static_cast<std::size_t>(pos));
+  sorted[pos] = m;
+  std::memcpy(sorted + pos + 1, r.tac + pos, sizeof(int32_t) * static_cast<std::size_t>(r.t - pos));
+  int32_t tac[MAX_TAC];
+  normalizza(sorted, t, tac);
+  uint64_t key = headerKey(w, t);
+  for (int j = 0; j < t; ++j) key += markKey(tac[j]);
+
+  CandidateStack& cand = s.cand;
+  if (cand.stack >= MAX_STACK) {
+    // Full: the child takes the worst record's place only when it ranks above
+    // it; otherwise the worst goes back on top.
+    const Ruler& x = at(cand, popr(cand, POP_WORST));
+    if (!(w > x.vek || (w == x.vek && t < x.t))) {
+      restore(cand);
+      return;
+    }
+  }
+  const auto sameChild = [&](const Ruler& other) {
+    return other.vek == w && other.t == t &&
+           std::memcmp(other.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t)) == 0;
+  };
+  if (holds(cand, key, sameChild)) return;
+  Ruler& c = freeSlot(cand);
+  std::memcpy(c.chk, r.chk, sizeof c.chk);
+  for (int j = 0; j < r.t; ++j) ++c.chk[std::abs(m - r.tac[j])];
+  ++c.chk[0];
+  std::memcpy(c.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t));
+  c.t = t;
+  c.sum = r.sum + t;
+  c.vek = w;
+  c.corr = r.corr;
+  c.ave = r.ave;
+  commit(cand, key);
+}
+
+}  // namespace
+
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
+  const MarkSet marks(r);
   const int32_t step = r.vek + 1;
   for (int i = 0; i < r.t; ++i) {
-    addnpush(s, r, r.tac[i] + step, limit);
-    addnpush(s, r, r.tac[i] - step, limit);
+    offer(s, r, marks, r.tac[i] + step, limit);
+    offer(s, r, marks, r.tac[i] - step, limit);
   }
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
-  Ruler child = add(r, m);
-  if (child.vek < 0) return;
-  const int32_t w = calcVEK(child);
-  child.vek = w;
-  if (w < m || w > limit) return;
-  normalizza(child);
-  if (pushr(s.cand, child) != -1) return;
-  // Full: the child takes the worst record's place only when it ranks above it.
-  const Ruler x = s.cand.rstack[popr(s.cand, POP_WORST)];
-  if (child.vek > x.vek || (child.vek == x.vek && child.t < x.t))
-    (void)pushr(s.cand, child);
-  else
-    (void)pushr(s.cand, x);
+  offer(s, r, MarkSet(r), m, limit);
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
   int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
-  best = s.cand.rstack[i];
+  best = at(s.cand, i);
   traceBest(s, best);
   pushAdd(s, best, n);
   while (s.cand.stack != 0) {
     i = popr(s.cand, POP_WORST);
-    const Ruler cur = s.cand.rstack[i];
+    const Ruler cur = at(s.cand, i);
     if (cur.vek <= n && (cur.vek > best.vek || (cur.vek == best.vek && cur.t < best.t))) {
       best = cur;
       traceBest(s, best);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cassert>
+#include <utility>
 
 namespace selvek {
 
@@ -43,14 +44,6 @@ void swap(int i, int j, Ruler* rs) {
 }
 
 namespace {
-
-// splitmix64's finalizer: every input bit reaches every output bit.
-uint64_t mix(uint64_t x) {
-  x += 0x9e3779b97f4a7c15u;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-  return x ^ (x >> 31);
-}
 
 // Duplicate index.
 
@@ -137,15 +130,6 @@ int highestPosition(const CandidateStack& s, int r) {
 
 }  // namespace
 
-uint64_t markKey(int32_t mark) {
-  return mix(static_cast<uint32_t>(mark));
-}
-
-uint64_t headerKey(int32_t vek, int32_t t) {
-  return mix((uint64_t{static_cast<uint32_t>(vek)} << 32 | static_cast<uint32_t>(t)) ^
-             0x5e1e5e1e5e1e5e1eu);
-}
-
 uint64_t identity(const Ruler& r) {
   uint64_t k = headerKey(r.vek, r.t);
   for (int i = 0; i < r.t; ++i) k += markKey(r.tac[i]);
@@ -154,10 +138,11 @@ uint64_t identity(const Ruler& r) {
 
 void commit(CandidateStack& s, uint64_t k) {
   assert(s.stack < MAX_STACK);
-  const Ruler& r = s.rstack[s.stack];
+  const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
+  const Ruler& r = s.cells[cell];
   assert(r.vek >= 0 && r.vek < MAX_TAC && r.t >= 0 && r.t <= MAX_TAC);
-  s.key[s.stack] = k;
-  link(s, s.stack);
+  s.key[cell] = k;
+  link(s, cell);
   enterRank(s, s.stack, rankOf(r.vek, r.t));
   ++s.stack;
 }
@@ -177,19 +162,20 @@ int popr(CandidateStack& s, int selector) {
   int i = top;
   if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
   if (selector == POP_WORST) i = highestPosition(s, lowestRank(s));
-  unlink(s, i);
+  unlink(s, s.rstack[static_cast<std::size_t>(i)]);
   leaveRank(s, i);
   if (i != top) {
-    // The top record moves down into the chosen one's slot.
-    unlink(s, top);
-    leaveRank(s, top);
+    // The top record moves down into the chosen one's position.
     const uint16_t topRank = s.rank[top];
-    swap(i, top, s.rstack);
-    s.key[i] = s.key[top];
-    link(s, i);
+    leaveRank(s, top);
+    std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
     enterRank(s, i, topRank);
   }
   return --s.stack;
+}
+
+void restore(CandidateStack& s) {
+  commit(s, s.key[s.rstack[static_cast<std::size_t>(s.stack)]]);
 }
 
 }  // namespace selvek

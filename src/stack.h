@@ -2,6 +2,8 @@
 // duplicate rejection and best/worst selection.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "ruler.h"
@@ -36,8 +38,33 @@ void swap(int i, int j, Ruler* rs);
 // each of its marks, all modulo 2^64, so a search can derive a child's key
 // from its parent's without reading every mark. Equal records have equal
 // keys; the converse is checked with equal().
-uint64_t markKey(int32_t mark);
-uint64_t headerKey(int32_t vek, int32_t t);
+
+/// splitmix64's finalizer: every input bit reaches every output bit.
+constexpr uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15u;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
+// The keys of the marks a stored ruler can hold, worked out once.
+inline constexpr std::array<uint64_t, MAX_TAC> MARK_KEYS = [] {
+  std::array<uint64_t, MAX_TAC> keys{};
+  for (int m = 0; m < MAX_TAC; ++m)
+    keys[static_cast<std::size_t>(m)] = mix(static_cast<uint32_t>(m));
+  return keys;
+}();
+
+inline uint64_t markKey(int32_t mark) {
+  if (mark >= 0 && mark < MAX_TAC) return MARK_KEYS[static_cast<std::size_t>(mark)];
+  return mix(static_cast<uint32_t>(mark));
+}
+
+inline uint64_t headerKey(int32_t vek, int32_t t) {
+  return mix((uint64_t{static_cast<uint32_t>(vek)} << 32 | static_cast<uint32_t>(t)) ^
+             0x5e1e5e1e5e1e5e1eu);
+}
+
 uint64_t identity(const Ruler& r);
 
 // Ranks: how good a (vek, t) pair is, higher is better. Defined for every
@@ -52,13 +79,21 @@ constexpr int RANK_WORDS = (RANKS + 63) / 64;
 constexpr int SUMMARY_WORDS = (RANK_WORDS + 63) / 64;
 constexpr int KEY_BUCKETS = 8192;  // duplicate-index chains, a power of two
 
-// The waiting records occupy rstack[0, stack). Their order changes only by
-// appending (push) and by the exchange of a pop, and since ties go to the
-// highest index that order decides which of equally ranked records is popped.
+constexpr std::array<int16_t, MAX_STACK> identityOrder() {
+  std::array<int16_t, MAX_STACK> order{};
+  for (int i = 0; i < MAX_STACK; ++i) order[static_cast<std::size_t>(i)] = static_cast<int16_t>(i);
+  return order;
+}
+
+// The waiting records are at the positions [0, stack). Their order changes
+// only by appending (push) and by the exchange of a pop, and since ties go to
+// the highest position that order decides which of equally ranked records is
+// popped. A record itself never moves: rstack maps each position to the cell
+// that holds it, and an exchange swaps two cell numbers, not two records.
 //
-// The two indexes answer exactly what the scans of notinside, min and max
-// would, without reading the records:
-// - duplicates: the slots chained by identity key, so a push compares only
+// Two indexes answer exactly what the scans of notinside, min and max would,
+// without reading the records:
+// - duplicates: the cells chained by identity key, so a push compares only
 //   the records whose key matches;
 // - ranks: for every rank in use, the set of positions holding it, and the
 //   set of ranks in use. The best record is the highest position of the
@@ -66,15 +101,16 @@ constexpr int KEY_BUCKETS = 8192;  // duplicate-index chains, a power of two
 //   min and max break ties towards the highest index in the same way.
 // Everything is fixed-size; a search never allocates.
 struct CandidateStack {
-  Ruler rstack[MAX_STACK];  // the records; [0, stack) are waiting
-  int32_t stack = 0;        // number of waiting records
+  Ruler cells[MAX_STACK];                                   // record storage
+  std::array<int16_t, MAX_STACK> rstack = identityOrder();  // cell of each position
+  int32_t stack = 0;                                        // number of waiting records
 
-  uint64_t key[MAX_STACK];    // identity key of the record in each waiting slot
-  int16_t next[MAX_STACK];    // next slot in the same key chain, -1 at its end
-  int16_t prev[MAX_STACK];    // previous slot in the chain, -1 at its head
-  int16_t head[KEY_BUCKETS];  // first slot of each chain, 0 for none (stored + 1)
+  uint64_t key[MAX_STACK];    // identity key of the record in each waiting cell
+  int16_t next[MAX_STACK];    // next cell in the same key chain, -1 at its end
+  int16_t prev[MAX_STACK];    // previous cell in the chain, -1 at its head
+  int16_t head[KEY_BUCKETS];  // first cell of each chain, 0 for none (stored + 1)
 
-  uint16_t rank[MAX_STACK];  // rank of the record in each waiting slot
+  uint16_t rank[MAX_STACK];  // rank of the record at each waiting position
   uint16_t bucketOf[RANKS];  // positions set of each rank, 0 for none (stored + 1)
   uint64_t positions[MAX_STACK][POSITION_WORDS];  // the positions sets, one per rank in use
   int16_t members[MAX_STACK];                     // positions in each set
@@ -85,28 +121,40 @@ struct CandidateStack {
   uint64_t ranksSummary[SUMMARY_WORDS];           // bit per nonzero word of ranksInUse
 };
 
+/// The record at position i: waiting for i < stack, the popped one at the
+/// index popr returned until the next push.
+inline const Ruler& at(const CandidateStack& s, int i) {
+  return s.cells[s.rstack[static_cast<std::size_t>(i)]];
+}
+
 /// Stores a copy of r unless the stack is full (returns -1, no duplicate test)
 /// or r equals a waiting record (returns 0, nothing stored). Returns 1 when
 /// stored. Requires r's vek and t to have a rank.
 int pushr(CandidateStack& s, const Ruler& r);
 
 /// Removes the best (POP_BEST) or worst (POP_WORST) record: it is exchanged
-/// with the top record, and the returned index, the new count, is its slot.
+/// with the top record, and the returned index, the new count, is its
+/// position (read it with at).
 /// Any other selector pops the top. Returns -2 when the stack is empty.
 /// The popped record stays in its slot until the next push.
 int popr(CandidateStack& s, int selector);
 
+/// Pushes back the record that the last pop removed, as pushr of a copy of it
+/// would. Requires that nothing was pushed since that pop.
+void restore(CandidateStack& s);
+
 /// True when a waiting record has identity key k and satisfies same.
 template <class Same>
 bool holds(const CandidateStack& s, uint64_t k, Same same) {
-  for (int i = s.head[k & (KEY_BUCKETS - 1)] - 1; i >= 0; i = s.next[i])
-    if (s.key[i] == k && same(s.rstack[i])) return true;
+  for (int c = s.head[k & (KEY_BUCKETS - 1)] - 1; c >= 0; c = s.next[c])
+    if (s.key[c] == k && same(s.cells[c])) return true;
   return false;
 }
 
-/// The slot the next push fills. Requires stack < MAX_STACK.
+/// The cell the next push fills: the popped record's, if any. Requires
+/// stack < MAX_STACK.
 inline Ruler& freeSlot(CandidateStack& s) {
-  return s.rstack[s.stack];
+  return s.cells[s.rstack[static_cast<std::size_t>(s.stack)]];
 }
 
 /// Makes the record written into freeSlot a waiting one, with identity key k.

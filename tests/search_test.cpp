@@ -25,7 +25,7 @@ const char* modeName(Mode mode) {
 // Number of records waiting in cand that equal r.
 int waiting(const CandidateStack& cand, const Ruler& r) {
   int n = 0;
-  for (int i = 0; i < cand.stack; ++i) n += equal(cand.rstack[i], r);
+  for (int i = 0; i < cand.stack; ++i) n += equal(at(cand, i), r);
   return n;
 }
 
@@ -37,8 +37,8 @@ class SearchTest : public ::testing::Test {
 TEST_F(SearchTest, SelectionStartPushesTheChildrenInMarkOrder) {
   ASSERT_EQ(init(*s, 3), Status::found);
   ASSERT_EQ(s->cand.stack, 2);
-  const Ruler& first = s->cand.rstack[0];
-  const Ruler& second = s->cand.rstack[1];
+  const Ruler& first = at(s->cand, 0);
+  const Ruler& second = at(s->cand, 1);
   EXPECT_EQ(marks(first), (std::vector<int32_t>{0, 2, 3}));
   EXPECT_EQ(first.vek, 3);
   EXPECT_EQ(first.corr, 0.0f);
@@ -210,8 +210,8 @@ TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
       EXPECT_EQ(fresh->cand.stack, 0);
     } else {
       ASSERT_EQ(fresh->cand.stack, 1);
-      EXPECT_EQ(marks(fresh->cand.rstack[0]), c.stored);
-      EXPECT_EQ(fresh->cand.rstack[0].vek, c.reach);
+      EXPECT_EQ(marks(at(fresh->cand, 0)), c.stored);
+      EXPECT_EQ(at(fresh->cand, 0).vek, c.reach);
     }
   }
 }
@@ -246,19 +246,19 @@ TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {
     for (int32_t i = 0; cand.stack < MAX_STACK; ++i) {
       ASSERT_EQ(pushr(cand, ruler({0, 1000 + i, 5000 + i}, 10)), 1);
     }
-    const Ruler top = cand.rstack[MAX_STACK - 1];
+    const Ruler top = at(cand, MAX_STACK - 1);
 
     addnpush(*full, parent, 4, 10);
 
     // The worst record went through a pop: the top took its slot.
-    EXPECT_TRUE(equal(cand.rstack[0], top));
+    EXPECT_TRUE(equal(at(cand, 0), top));
     EXPECT_EQ(waiting(cand, c.worst), c.evicted ? 0 : 1);
     EXPECT_EQ(waiting(cand, child), c.evicted || c.childWaits ? 1 : 0);
     if (c.childWaits) {
       EXPECT_EQ(cand.stack, MAX_STACK - 1);  // the duplicate cost a record
     } else {
       ASSERT_EQ(cand.stack, MAX_STACK);
-      EXPECT_TRUE(equal(cand.rstack[MAX_STACK - 1], c.evicted ? child : c.worst));
+      EXPECT_TRUE(equal(at(cand, MAX_STACK - 1), c.evicted ? child : c.worst));
     }
   }
 }

@@ -19,7 +19,7 @@ struct Pair {
   void expectSameOrder(int step) const {
     ASSERT_EQ(fast->stack, plain->stack) << "step " << step;
     for (int i = 0; i < fast->stack; ++i)
-      ASSERT_TRUE(equal(fast->rstack[i], plain->rstack[i])) << "step " << step << " slot " << i;
+      ASSERT_TRUE(equal(at(*fast, i), plain->rstack[i])) << "step " << step << " slot " << i;
   }
 };
 
@@ -47,7 +47,7 @@ void runRandom(unsigned seed, int steps, int spread, int pushPercent) {
       const int i = popr(*p.fast, selector);
       ASSERT_EQ(i, linear::popr(*p.plain, selector)) << "pop at step " << step;
       if (i >= 0) {
-        ASSERT_TRUE(equal(p.fast->rstack[i], p.plain->rstack[i])) << "step " << step;
+        ASSERT_TRUE(equal(at(*p.fast, i), p.plain->rstack[i])) << "step " << step;
       }
     }
     p.expectSameOrder(step);

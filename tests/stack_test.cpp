@@ -35,7 +35,7 @@ class StackTest : public ::testing::Test {
   // The names of the waiting records, bottom first.
   std::string order() const {
     std::string names;
-    for (int i = 0; i < s->stack; ++i) names += nameOf(s->rstack[i]);
+    for (int i = 0; i < s->stack; ++i) names += nameOf(at(*s, i));
     return names;
   }
 
@@ -144,7 +144,7 @@ TEST_F(StackTest, PushStoresACopy) {
   const Ruler a = rec('A', 3, {0, 1, 3});
   EXPECT_EQ(pushr(*s, a), 1);
   EXPECT_EQ(s->stack, 1);
-  EXPECT_TRUE(sameRecord(s->rstack[0], a));
+  EXPECT_TRUE(sameRecord(at(*s, 0), a));
 }
 
 TEST_F(StackTest, ADuplicateIsNotStoredWhateverItsScores) {
@@ -176,15 +176,15 @@ TEST_F(StackTest, OnlyWaitingRecordsCountAsDuplicates) {
 TEST_F(StackTest, AFullStackRefusesEveryPush) {
   fill();  // the MAX_STACK-th push is stored
   ASSERT_EQ(s->stack, MAX_STACK);
-  const Ruler top = s->rstack[MAX_STACK - 1];
+  const Ruler top = at(*s, MAX_STACK - 1);
   EXPECT_EQ(pushr(*s, rec('N', 9, {0, 1, 2})), -1);
-  EXPECT_EQ(pushr(*s, s->rstack[0]), -1);  // a duplicate too: no duplicate test
+  EXPECT_EQ(pushr(*s, at(*s, 0)), -1);  // a duplicate too: no duplicate test
   EXPECT_EQ(s->stack, MAX_STACK);
-  EXPECT_TRUE(sameRecord(s->rstack[MAX_STACK - 1], top));
+  EXPECT_TRUE(sameRecord(at(*s, MAX_STACK - 1), top));
   // One pop makes room for one record.
   ASSERT_EQ(popr(*s, POP_WORST), MAX_STACK - 1);
   EXPECT_EQ(pushr(*s, rec('N', 9, {0, 1, 2})), 1);
-  EXPECT_EQ(nameOf(s->rstack[MAX_STACK - 1]), 'N');
+  EXPECT_EQ(nameOf(at(*s, MAX_STACK - 1)), 'N');
 }
 
 TEST_F(StackTest, PopExchangesThePickWithTheTop) {
@@ -192,20 +192,20 @@ TEST_F(StackTest, PopExchangesThePickWithTheTop) {
   pushAll({rec('A', 5, {0, 1}), rec('B', 3, {0, 1}), rec('C', 3, {0, 2}), rec('D', 3, {0, 3})});
   int i = popr(*s, POP_WORST);
   EXPECT_EQ(i, 3);
-  EXPECT_EQ(nameOf(s->rstack[i]), 'D');
+  EXPECT_EQ(nameOf(at(*s, i)), 'D');
   EXPECT_EQ(order(), "ABC");
   i = popr(*s, POP_BEST);
   EXPECT_EQ(i, 2);
-  EXPECT_EQ(nameOf(s->rstack[i]), 'A');
+  EXPECT_EQ(nameOf(at(*s, i)), 'A');
   EXPECT_EQ(order(), "CB");
 }
 
 TEST_F(StackTest, AllEqualRanksPopTheTop) {
   pushAll({rec('X', 3, {0, 1}), rec('Y', 3, {0, 2}), rec('Z', 3, {0, 3})});
   int i = popr(*s, POP_BEST);
-  EXPECT_EQ(nameOf(s->rstack[i]), 'Z');
+  EXPECT_EQ(nameOf(at(*s, i)), 'Z');
   i = popr(*s, POP_WORST);
-  EXPECT_EQ(nameOf(s->rstack[i]), 'Y');
+  EXPECT_EQ(nameOf(at(*s, i)), 'Y');
   EXPECT_EQ(order(), "X");
 }
 
@@ -213,19 +213,19 @@ TEST_F(StackTest, AnyOtherSelectorPopsTheTopWithoutExchange) {
   pushAll({rec('B', 5, {0, 1}), rec('W', 2, {0, 1}), rec('M', 4, {0, 1})});
   const int i = popr(*s, 0);
   EXPECT_EQ(i, 2);
-  EXPECT_EQ(nameOf(s->rstack[i]), 'M');
+  EXPECT_EQ(nameOf(at(*s, i)), 'M');
   EXPECT_EQ(order(), "BW");
 }
 
 TEST_F(StackTest, PopOnAnEmptyStackChangesNothing) {
   pushAll({rec('A', 3, {0, 1, 3})});
   ASSERT_EQ(popr(*s, POP_BEST), 0);
-  const Ruler popped = s->rstack[0];
+  const Ruler popped = at(*s, 0);
   for (const int selector : {POP_BEST, POP_WORST, POP_BEST}) {
     EXPECT_EQ(popr(*s, selector), -2);
     EXPECT_EQ(s->stack, 0);
   }
-  EXPECT_TRUE(sameRecord(s->rstack[0], popped));
+  EXPECT_TRUE(sameRecord(at(*s, 0), popped));
 }
 
 TEST_F(StackTest, OrderAfterASequenceOfPops) {
@@ -247,7 +247,7 @@ TEST_F(StackTest, OrderAfterASequenceOfPops) {
     SCOPED_TRACE(step.after);
     const int i = popr(*s, step.selector);
     EXPECT_EQ(i, s->stack);
-    EXPECT_EQ(nameOf(s->rstack[i]), step.popped);
+    EXPECT_EQ(nameOf(at(*s, i)), step.popped);
     EXPECT_EQ(order(), step.after);
   }
   pushAll({rec('G', 6, {0, 1, 2, 4}), rec('E', 2, {0, 1, 2})});
@@ -256,7 +256,7 @@ TEST_F(StackTest, OrderAfterASequenceOfPops) {
   for (const Step& step : more) {
     SCOPED_TRACE(step.after);
     const int i = popr(*s, step.selector);
-    EXPECT_EQ(nameOf(s->rstack[i]), step.popped);
+    EXPECT_EQ(nameOf(at(*s, i)), step.popped);
     EXPECT_EQ(order(), step.after);
   }
   EXPECT_EQ(popr(*s, POP_BEST), -2);

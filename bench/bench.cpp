@@ -1,0 +1,84 @@
+// Times the searches against their first, linear-scan design on the
+// workloads that users wait for, and prints the speedup of each as a ratio
+// measured side by side in this one run.
+//
+//   build/bench/selvek_bench [--reps R] [workload ...]
+//
+// Each repetition runs the linear design and then the fast one, in turn, so
+// that a drift in the machine's speed touches both; the figures are medians.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linear/linear.h"
+#include "search.h"
+
+namespace {
+
+using selvek::Mode;
+
+struct Workload {
+  const char* name;  // as typed on the command line
+  Mode mode;
+  int32_t first;  // first N searched: 3 for a multiple run
+  int32_t last;
+  float coeff;
+};
+
+constexpr Workload WORKLOADS[] = {
+    {"-a 199", Mode::addition, 199, 199, 0.5f}, {"-s 22 2", Mode::selection, 22, 22, 2.0f},
+    {"-s 26 2", Mode::selection, 26, 26, 2.0f}, {"-s 150", Mode::selection, 150, 150, 0.5f},
+    {"-sm 199", Mode::selection, 3, 199, 0.5f}, {"-am 199", Mode::addition, 3, 199, 0.5f},
+};
+
+// Runs every search of w on one context, as a run of the program would, and
+// returns the seconds taken. The results are checked to exist, not printed.
+template <class Context>
+double timeRun(Context& s, const Workload& w) {
+  s.coeff = w.coeff;
+  s.debug = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int32_t n = w.first; n <= w.last; ++n) {
+    selvek::Ruler best;
+    if (search(s, w.mode, n, best) != selvek::Status::found) std::abort();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int reps = 3;
+  std::vector<std::string> only;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
+      reps = std::max(1, std::atoi(argv[++i]));
+    else
+      only.emplace_back(argv[i]);
+  }
+  auto fast = std::make_unique<selvek::Search>();
+  auto plain = std::make_unique<selvek::linear::LinearSearch>();
+  std::printf("%-10s %12s %12s %9s\n", "workload", "linear s", "indexed s", "speedup");
+  for (const Workload& w : WORKLOADS) {
+    if (!only.empty() && std::find(only.begin(), only.end(), w.name) == only.end()) continue;
+    std::vector<double> slow, quick;
+    for (int r = 0; r < reps; ++r) {
+      slow.push_back(timeRun(*plain, w));
+      quick.push_back(timeRun(*fast, w));
+    }
+    const double a = median(slow), b = median(quick);
+    std::printf("%-10s %12.4f %12.4f %8.1fx\n", w.name, a, b, a / b);
+    std::fflush(stdout);
+  }
+  return 0;
+}
