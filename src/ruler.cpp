@@ -76,6 +76,23 @@ double media(const Ruler& r) {
 double varianza(const Ruler& r) {
   const double a = r.ave;
   const int32_t divisor = r.sum - r.tac[0];
+  constexpr int32_t SMALL = 1 << 20;
+  if (std::fabs(a) < SMALL) {
+    // The same sum in integers. With a and the marks below 2^20 every term
+    // and partial sum is an integer below 2^53, which a double holds exactly,
+    // so the result is the same. A mark m above a has |trunc(m - a)| equal
+    // to m - ceil(a), one at or below it floor(a) - m.
+    const auto below = static_cast<int64_t>(std::floor(a));
+    const auto above = static_cast<int64_t>(std::ceil(a));
+    int64_t s = 0;
+    bool small = true;
+    for (int i = 1; i < r.t && small; ++i) {
+      const int64_t m = r.tac[i];
+      small = m < SMALL && m > -SMALL;
+      s += m * (static_cast<double>(m) > a ? m - above : below - m);
+    }
+    if (small) return static_cast<double>(s) / divisor;
+  }
   double s = 0;
   for (int i = 1; i < r.t; ++i) s += r.tac[i] * std::fabs(std::trunc(r.tac[i] - a));
   return s / divisor;

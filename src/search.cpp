@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <bit>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -34,28 +35,37 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   // left to average over or the first one already has none.
   if (r.sum - r.t == 0) return Status::sum_zero;
   assert(r.tac[0] >= 0 && r.tac[r.t - 1] < MAX_TAC && r.t <= MAX_TAC);
+  assert(target < MAX_TAC);
   // r measures every distance 1..target and none beyond, so a child keeps the
   // reach exactly when no distance loses its last pair. A mark is locked when
   // removing it would do that: it belongs to the only pair at some distance,
-  // or it is shared by both pairs at a distance measured twice.
-  bool locked[MAX_TAC] = {};
-  uint16_t firstPair[MAX_TAC] = {};  // at a twice-measured distance: (i << 8 | j) + 1
-  for (int i = 0; i < r.t; ++i) {
-    for (int j = i + 1; j < r.t; ++j) {
-      const int32_t d = r.tac[j] - r.tac[i];
-      const int32_t pairs = r.chk[d];
-      if (pairs == 1) {
-        locked[i] = true;
-        locked[j] = true;
-      } else if (pairs == 2) {
-        if (firstPair[d] == 0) {
-          firstPair[d] = static_cast<uint16_t>((i << 8 | j) + 1);
-          continue;
+  // or it is the middle mark of the two pairs at a distance measured twice.
+  // The pairs at distance d start at the marks x with x + d a mark too: the
+  // set bits of marks & (marks >> d), read off a bit set of positions.
+  constexpr int WORDS = (MAX_TAC + 63) / 64;
+  uint64_t marksAt[2 * WORDS] = {};  // zero words above, for the shifted reads
+  for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
+  uint64_t lockedAt[WORDS] = {};
+  const auto lock = [&lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
+  const int words = (r.tac[r.t - 1] >> 6) + 1;
+  for (int32_t d = 1; d <= target; ++d) {
+    const int32_t pairs = r.chk[d];
+    if (pairs > 2) continue;
+    const int q = d >> 6, shift = d & 63;
+    int32_t previous = 0;  // the start of the first pair, once found
+    int found = 0;
+    for (int i = 0; i < words && found < pairs; ++i) {
+      const uint64_t lo = marksAt[i + q], hi = marksAt[i + q + 1];
+      uint64_t starts = marksAt[i] & (shift ? (lo >> shift | hi << (64 - shift)) : lo);
+      for (; starts != 0 && found < pairs; starts &= starts - 1, ++found) {
+        const int32_t x = i * 64 + std::countr_zero(starts);
+        if (pairs == 1) {
+          lock(x);
+          lock(x + d);
+        } else if (found == 1 && x == previous + d) {
+          lock(x);
         }
-        const int a = (firstPair[d] - 1) >> 8;
-        const int b = (firstPair[d] - 1) & 255;
-        if (j == a) locked[j] = true;
-        if (i == b) locked[i] = true;
+        previous = x;
       }
     }
   }
@@ -68,7 +78,7 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   CandidateStack& cand = s.cand;
   for (int k = 0; k < r.t; ++k) {
     const int32_t x = r.tac[k];
-    const bool keepsReach = target >= 1 && !locked[k];
+    const bool keepsReach = target >= 1 && !(lockedAt[x >> 6] >> (x & 63) & 1);
     if (!keepsReach || cand.stack >= MAX_STACK) continue;
     const int32_t t = r.t - 1;
     const uint64_t key = headerKey(r.vek, t) + marks - markKey(x);
