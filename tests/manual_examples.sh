@@ -1,0 +1,41 @@
+#!/bin/sh
+# Runs every example of the manual page ("$ command" lines in its .EX blocks)
+# with the built program first on PATH, standard error merged into standard
+# output, and compares the result with the lines the page shows below the
+# command (trailing blanks aside, which a page cannot show).
+set -eu
+page=$1 bindir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The example blocks, roff escapes taken out.
+awk '/^\.EX/ { ex = 1; next } /^\.EE/ { ex = 0; next } ex' "$page" |
+  sed 's/\\f[BIPR]//g; s/\\-/-/g; s/\\&//g' > "$work/examples"
+count=0 failed=0
+run() {
+  [ -n "$cmd" ] || return 0
+  count=$((count + 1))
+  PATH="$bindir:$PATH" sh -c "$cmd" 2>&1 | sed 's/[[:blank:]]*$//' > "$work/actual" || true
+  if ! cmp -s "$work/expected" "$work/actual"; then
+    echo "example differs: \$ $cmd"
+    diff "$work/expected" "$work/actual" || true
+    failed=1
+  fi
+}
+cmd=
+: > "$work/expected"
+while IFS= read -r line; do
+  case $line in
+    '$ '*)
+      run
+      cmd=${line#'$ '}
+      : > "$work/expected"
+      ;;
+    *) [ -z "$cmd" ] || printf '%s\n' "$line" | sed 's/[[:blank:]]*$//' >> "$work/expected" ;;
+  esac
+done < "$work/examples"
+run
+if [ "$count" -eq 0 ]; then
+  echo "no examples found in $page"
+  exit 1
+fi
+exit "$failed"
