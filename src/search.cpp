@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdlib>
@@ -29,24 +30,43 @@ Status init(Search& s, int32_t n) {
   return pushSub(s, r, n);
 }
 
-Status pushSub(Search& s, const Ruler& r, int32_t target) {
-  if (r.t == 0) return Status::found;
-  // Every removal takes away r.t pairs, so either all children have pairs
-  // left to average over or the first one already has none.
-  if (r.sum - r.t == 0) return Status::sum_zero;
-  assert(r.tac[0] >= 0 && r.tac[r.t - 1] < MAX_TAC && r.t <= MAX_TAC);
-  assert(target < MAX_TAC);
-  // r measures every distance 1..target and none beyond, so a child keeps the
-  // reach exactly when no distance loses its last pair. A mark is locked when
-  // removing it would do that: it belongs to the only pair at some distance,
-  // or it is the middle mark of the two pairs at a distance measured twice.
-  // The pairs at distance d start at the marks x with x + d a mark too: the
-  // set bits of marks & (marks >> d), read off a bit set of positions.
-  constexpr int WORDS = (MAX_TAC + 63) / 64;
-  uint64_t marksAt[2 * WORDS] = {};  // zero words above, for the shifted reads
+namespace {
+
+constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // a bit set of mark positions
+
+// The positions of r's marks whose removal would lose one of the distances
+// 1..target, for an r that measures every one of them and none beyond: a
+// mark is locked when it belongs to the only pair at some distance, or when
+// it is the middle mark of the two pairs at a distance measured twice.
+// The pairs at distance d start at the marks x for which x + d is a mark
+// too: the set bits of marks & (marks >> d).
+void lockedMarks(const Ruler& r, int32_t target, uint64_t* lockedAt) {
+  uint64_t marksAt[2 * MARK_WORDS] = {};  // zero words above, for shifted reads
   for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
-  uint64_t lockedAt[WORDS] = {};
-  const auto lock = [&lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
+  std::fill(lockedAt, lockedAt + MARK_WORDS, 0);
+  if (r.tac[r.t - 1] < 64) {
+    // One word holds every mark: the common case of the short rulers that
+    // take the longest searches.
+    const uint64_t marks = marksAt[0];
+    uint64_t locked = 0;
+    for (int32_t d = 1; d <= target; ++d) {
+      const int32_t pairs = r.chk[d];
+      if (pairs > 2) continue;
+      uint64_t starts = marks & (marks >> d);
+      assert(starts != 0);
+      const int x = std::countr_zero(starts);
+      if (pairs == 1) {
+        locked |= uint64_t{1} << x | uint64_t{1} << (x + d);
+      } else {
+        starts &= starts - 1;
+        const int y = std::countr_zero(starts);
+        if (y == x + d) locked |= uint64_t{1} << y;
+      }
+    }
+    lockedAt[0] = locked;
+    return;
+  }
+  const auto lock = [lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
   const int words = (r.tac[r.t - 1] >> 6) + 1;
   for (int32_t d = 1; d <= target; ++d) {
     const int32_t pairs = r.chk[d];
@@ -69,6 +89,19 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
       }
     }
   }
+}
+
+}  // namespace
+
+Status pushSub(Search& s, const Ruler& r, int32_t target) {
+  if (r.t == 0) return Status::found;
+  // Every removal takes away r.t pairs, so either all children have pairs
+  // left to average over or the first one already has none.
+  if (r.sum - r.t == 0) return Status::sum_zero;
+  assert(r.tac[0] >= 0 && r.tac[r.t - 1] < MAX_TAC && r.t <= MAX_TAC);
+  assert(target < MAX_TAC);
+  uint64_t lockedAt[MARK_WORDS];
+  lockedMarks(r, target, lockedAt);
   uint64_t marks = 0;  // sum of the mark keys of r
   double squares = 0;  // sum of the squared marks of r, exact in a double
   for (int j = 0; j < r.t; ++j) {
@@ -106,13 +139,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
 }
 
 Status selvek(Search& s, int32_t n, Ruler& best) {
-  int i = popr(s.cand, POP_BEST);
+  const int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
   best = at(s.cand, i);
   traceBest(s, best);
   while (s.cand.stack != 0) {
-    i = popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
-    const Ruler cur = at(s.cand, i);
+    (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
+    const Ruler& cur = take(s.cand);
     Status st = Status::found;
     if (cur.t < best.t || (cur.t == best.t && cur.corr > best.corr)) {
       best = cur;
@@ -226,14 +259,14 @@ void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
-  int i = popr(s.cand, POP_BEST);
+  const int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
   best = at(s.cand, i);
   traceBest(s, best);
   pushAdd(s, best, n);
   while (s.cand.stack != 0) {
-    i = popr(s.cand, POP_WORST);
-    const Ruler cur = at(s.cand, i);
+    (void)popr(s.cand, POP_WORST);
+    const Ruler& cur = take(s.cand);
     if (cur.vek <= n && (cur.vek > best.vek || (cur.vek == best.vek && cur.t < best.t))) {
       best = cur;
       traceBest(s, best);

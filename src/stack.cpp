@@ -174,6 +174,11 @@ int popr(CandidateStack& s, int selector) {
   return --s.stack;
 }
 
+const Ruler& take(CandidateStack& s) {
+  std::swap(s.rstack[static_cast<std::size_t>(s.stack)], s.spare);
+  return s.cells[s.spare];
+}
+
 void restore(CandidateStack& s) {
   commit(s, s.key[s.rstack[static_cast<std::size_t>(s.stack)]]);
 }

@@ -101,14 +101,16 @@ constexpr std::array<int16_t, MAX_STACK> identityOrder() {
 //   min and max break ties towards the highest index in the same way.
 // Everything is fixed-size; a search never allocates.
 struct CandidateStack {
-  Ruler cells[MAX_STACK];                                   // record storage
+  Ruler cells[MAX_STACK + 1];                               // record storage
   std::array<int16_t, MAX_STACK> rstack = identityOrder();  // cell of each position
   int32_t stack = 0;                                        // number of waiting records
 
-  uint64_t key[MAX_STACK];    // identity key of the record in each waiting cell
-  int16_t next[MAX_STACK];    // next cell in the same key chain, -1 at its end
-  int16_t prev[MAX_STACK];    // previous cell in the chain, -1 at its head
-  int16_t head[KEY_BUCKETS];  // first cell of each chain, 0 for none (stored + 1)
+  int16_t spare = MAX_STACK;  // the cell outside rstack, holding the taken record
+
+  uint64_t key[MAX_STACK + 1];  // identity key of the record in each waiting cell
+  int16_t next[MAX_STACK + 1];  // next cell in the same key chain, -1 at its end
+  int16_t prev[MAX_STACK + 1];  // previous cell in the chain, -1 at its head
+  int16_t head[KEY_BUCKETS];    // first cell of each chain, 0 for none (stored + 1)
 
   uint16_t rank[MAX_STACK];  // rank of the record at each waiting position
   uint16_t bucketOf[RANKS];  // positions set of each rank, 0 for none (stored + 1)
@@ -138,6 +140,11 @@ int pushr(CandidateStack& s, const Ruler& r);
 /// Any other selector pops the top. Returns -2 when the stack is empty.
 /// The popped record stays in its slot until the next push.
 int popr(CandidateStack& s, int selector);
+
+/// Takes the record that the last pop removed out of the way of later
+/// pushes: the returned record stays as it is until the next take. Requires
+/// a pop and no push since.
+const Ruler& take(CandidateStack& s);
 
 /// Pushes back the record that the last pop removed, as pushr of a copy of it
 /// would. Requires that nothing was pushed since that pop.
