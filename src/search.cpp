@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +92,27 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* lockedAt) {
   }
 }
 
+// varianza of c, the child of r without the mark at index k, from the prefix
+// sums of r's marks and squares. Below floor(a) + 1 a mark m adds
+// m (floor(a) - m), from there on m (m - ceil(a)): over a run of marks that
+// is floor(a) sum1 - sum2 or sum2 - ceil(a) sum1, all exact in integers, so
+// the result is varianza's to the last bit.
+double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const int64_t* sum2) {
+  const double a = c.ave;
+  if (!(std::fabs(a) < 1 << 20)) return varianza(c);
+  const auto below = static_cast<int64_t>(std::floor(a));
+  const auto above = static_cast<int64_t>(std::ceil(a));
+  const auto term = [&](int64_t m) { return m * (m > below ? m - above : below - m); };
+  const int n = r.t;
+  assert(n >= 2);
+  const auto split = static_cast<int>(std::upper_bound(r.tac, r.tac + n, below) - r.tac);
+  int64_t s =
+      below * sum1[split] - sum2[split] + (sum2[n] - sum2[split]) - above * (sum1[n] - sum1[split]);
+  // The removed mark adds nothing, nor does the child's first mark.
+  s -= term(r.tac[k]) + term(r.tac[k == 0 ? 1 : 0]);
+  return static_cast<double>(s) / (c.sum - c.tac[0]);
+}
+
 }  // namespace
 
 Status pushSub(Search& s, const Ruler& r, int32_t target) {
@@ -102,12 +124,16 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   assert(target < MAX_TAC);
   uint64_t lockedAt[MARK_WORDS];
   lockedMarks(r, target, lockedAt);
-  uint64_t marks = 0;  // sum of the mark keys of r
-  double squares = 0;  // sum of the squared marks of r, exact in a double
+  uint64_t marks = 0;         // sum of the mark keys of r
+  int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
+  int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
+  sum1[0] = sum2[0] = 0;
   for (int j = 0; j < r.t; ++j) {
     marks += markKey(r.tac[j]);
-    squares += r.tac[j] * r.tac[j];
+    sum1[j + 1] = sum1[j] + r.tac[j];
+    sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
+  const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
   CandidateStack& cand = s.cand;
   for (int k = 0; k < r.t; ++k) {
     const int32_t x = r.tac[k];
@@ -130,9 +156,9 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
     c.t = t;
     c.sum = r.sum - r.t;
     c.vek = r.vek;
-    // The scores as score(c) gives them, with the mean from r's squares.
+    // The scores as score(c) gives them, from r's sums.
     c.ave = static_cast<float>((squares - x * x) / c.sum);
-    c.corr = static_cast<float>(varianza(c) / static_cast<double>(c.ave));
+    c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
     commit(cand, key);
   }
   return Status::found;
@@ -202,8 +228,20 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
   const int32_t w = d - 1;
   if (w < m || w > limit) return;
 
-  // The child's marks in standard form, and its identity.
   const int32_t t = r.t + 1;
+  CandidateStack& cand = s.cand;
+  if (cand.stack >= MAX_STACK) {
+    // Full: the child takes the worst record's place only when it ranks above
+    // it; otherwise the worst goes back on top. Rank alone decides, so a
+    // losing child needs no marks.
+    const Ruler& x = at(cand, popr(cand, POP_WORST));
+    if (!(w > x.vek || (w == x.vek && t < x.t))) {
+      restore(cand);
+      return;
+    }
+  }
+
+  // The child's marks in standard form, and its identity.
   int32_t sorted[MAX_TAC];
   int pos = r.t;
   while (pos > 0 && r.tac[pos - 1] > m) --pos;
@@ -215,16 +253,6 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
   uint64_t key = headerKey(w, t);
   for (int j = 0; j < t; ++j) key += markKey(tac[j]);
 
-  CandidateStack& cand = s.cand;
-  if (cand.stack >= MAX_STACK) {
-    // Full: the child takes the worst record's place only when it ranks above
-    // it; otherwise the worst goes back on top.
-    const Ruler& x = at(cand, popr(cand, POP_WORST));
-    if (!(w > x.vek || (w == x.vek && t < x.t))) {
-      restore(cand);
-      return;
-    }
-  }
   const auto sameChild = [&](const Ruler& other) {
     return other.vek == w && other.t == t &&
            std::memcmp(other.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t)) == 0;
