@@ -1,10 +1,19 @@
 #include "cli.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "ruler.h"
 #include "search.h"
@@ -92,7 +101,150 @@ int reportFailure(Status st, std::FILE* err) {
   return EXIT_FAILED;
 }
 
+// What one search of a multiple run leaves for the writer.
+struct Outcome {
+  Status status = Status::found;
+  std::size_t length = 0;  // of line
+  char line[MAX_LINE];     // the result line, when found
+};
+
+// The numbers of a multiple run, searched by workers and written in order by
+// the calling thread. Worker w takes the lowest number not yet taken, so the
+// numbers finish roughly in order; a ring of outcomes holds those finished
+// ahead of the writer, and a worker waits while the ring has no room.
+class Pipeline {
+ public:
+  Pipeline(const Command& cmd, int64_t first, int64_t last, unsigned workers, SearchFn searchFn)
+      : cmd_(cmd),
+        next_(first),
+        written_(first),
+        last_(last),
+        searchFn_(searchFn),
+        ring_(std::max<std::size_t>(64, 4 * std::size_t{workers})) {
+    for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
+  }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  // Stops the workers: running searches are cancelled.
+  ~Pipeline() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    cancel_.store(true, std::memory_order_relaxed);
+    roomFreed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Writes the outcomes in order; returns the exit status of the run.
+  int write(std::FILE* out, std::FILE* err) {
+    for (int64_t k = written_; k <= last_; ++k) {
+      Outcome* o = nullptr;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        Slot& slot = slotOf(k);
+        outcomeReady_.wait(hold, [&] { return slot.ready; });
+        o = &slot.outcome;
+      }
+      // The slot is the writer's until it marks it free.
+      if (o->status != Status::found) return reportFailure(o->status, err);
+      if (!(std::fwrite(o->line, 1, o->length, out) == o->length && std::fflush(out) == 0))
+        return writeError(err);
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        slotOf(k).ready = false;
+        written_ = k + 1;
+      }
+      roomFreed_.notify_all();
+    }
+    return EXIT_OK;
+  }
+
+ private:
+  struct Slot {
+    bool ready = false;  // outcome holds the result of its number
+    Outcome outcome;
+  };
+
+  Slot& slotOf(int64_t k) {
+    return ring_[static_cast<std::size_t>(k) % ring_.size()];
+  }
+
+  void work() {
+    auto s = std::make_unique<Search>();
+    s->coeff = cmd_.coeff;
+    s->cancel = &cancel_;
+    for (;;) {
+      int64_t k = 0;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        roomFreed_.wait(hold, [&] {
+          return stop_ || next_ > last_ || next_ < written_ + static_cast<int64_t>(ring_.size());
+        });
+        if (stop_ || next_ > last_) return;
+        k = next_++;
+      }
+      Ruler best;
+      Outcome o;
+      o.status = searchFn_(*s, cmd_.mode, static_cast<int32_t>(k), best);
+      if (o.status == Status::cancelled) return;
+      if (o.status == Status::found) o.length = formatVEK(o.line, best, s->cand.stack);
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        Slot& slot = slotOf(k);
+        slot.outcome = o;
+        slot.ready = true;
+      }
+      outcomeReady_.notify_one();
+    }
+  }
+
+  const Command& cmd_;
+  std::mutex mutex_;
+  std::condition_variable outcomeReady_;  // a slot became ready
+  std::condition_variable roomFreed_;     // the writer freed a slot, or stop
+  bool stop_ = false;
+  std::atomic<bool> cancel_{false};
+  int64_t next_;     // lowest number not taken by a worker
+  int64_t written_;  // lowest number not written
+  const int64_t last_;
+  const SearchFn searchFn_;
+  std::vector<Slot> ring_;
+  std::vector<std::thread> threads_;
+};
+
 }  // namespace
+
+unsigned workersFor(int64_t numbers) {
+  unsigned cpus = 0;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<unsigned>(CPU_COUNT(&set));
+  if (cpus == 0) cpus = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<int64_t>(numbers, 1, cpus));
+}
+
+int runSearches(const Command& cmd, std::FILE* out, std::FILE* err, unsigned workers,
+                SearchFn searchFn) {
+  const int64_t first = cmd.multiple ? 3 : cmd.n;
+  const int64_t last = cmd.n;
+  if (first > last) return EXIT_OK;
+  if (workers > 1 && cmd.multiple && !cmd.debug) {
+    Pipeline pipeline(cmd, first, last, workers, searchFn);
+    return pipeline.write(out, err);
+  }
+  auto s = std::make_unique<Search>();
+  s->debug = cmd.debug;
+  s->coeff = cmd.coeff;
+  s->trace = err;
+  for (int64_t k = first; k <= last; ++k) {
+    Ruler best;
+    const Status st = searchFn(*s, cmd.mode, static_cast<int32_t>(k), best);
+    if (st != Status::found) return reportFailure(st, err);
+    if (!printVEK(out, best, s->cand.stack)) return writeError(err);
+  }
+  return EXIT_OK;
+}
 
 int run(const Command& cmd, std::FILE* out, std::FILE* err) {
   switch (cmd.action) {
@@ -107,19 +259,8 @@ int run(const Command& cmd, std::FILE* out, std::FILE* err) {
     case Action::search:
       break;
   }
-  static Search context;
-  context.debug = cmd.debug;
-  context.coeff = cmd.coeff;
-  context.trace = err;
-  const int32_t first = cmd.multiple ? 3 : cmd.n;
-  for (int32_t k = first; k <= cmd.n; ++k) {
-    Ruler best;
-    const Status st = search(context, cmd.mode, k, best);
-    if (st != Status::found) return reportFailure(st, err);
-    if (!printVEK(out, best, context.cand.stack)) return writeError(err);
-    if (k == INT32_MAX) break;
-  }
-  return EXIT_OK;
+  const int64_t numbers = cmd.multiple ? int64_t{cmd.n} - 2 : 1;
+  return runSearches(cmd, out, err, workersFor(numbers), search);
 }
 
 }  // namespace selvek

@@ -71,4 +71,19 @@ Command parse(int argc, const char* const* argv);
 /// the exit status.
 int run(const Command& cmd, std::FILE* out, std::FILE* err);
 
+/// How one number is searched; search() in the program.
+using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
+
+/// The searches of a search command, each number with searchFn. A multiple run
+/// without debug output spreads its numbers over that many worker threads and
+/// writes exactly what one thread would: the lines in increasing order, each
+/// as soon as it and those before it are known; a failure's messages after
+/// the lines of the numbers below it, and nothing for those above.
+int runSearches(const Command& cmd, std::FILE* out, std::FILE* err, unsigned workers,
+                SearchFn searchFn);
+
+/// Worker threads for a run of that many numbers: the processors this
+/// process may run on, but no more than there are numbers.
+unsigned workersFor(int64_t numbers);
+
 }  // namespace selvek

@@ -11,6 +11,16 @@ namespace selvek {
 
 namespace {
 
+bool cancelled(const Search& s) {
+  return s.cancel != nullptr && s.cancel->load(std::memory_order_relaxed);
+}
+
+// Ends a search early: leaves the stack empty for the next one.
+Status abandon(Search& s, Status st) {
+  while (s.cand.stack > 0) (void)popr(s.cand, 0);
+  return st;
+}
+
 void traceBest(const Search& s, const Ruler& best) {
   // A failing trace stream is not a reason to stop the search.
   if (s.debug) (void)printVEK(s.trace, best, s.cand.stack);
@@ -170,6 +180,7 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
   best = at(s.cand, i);
   traceBest(s, best);
   while (s.cand.stack != 0) {
+    if (cancelled(s)) return abandon(s, Status::cancelled);
     (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     Status st = Status::found;
@@ -181,7 +192,7 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
                static_cast<double>(best.corr)) {
       st = pushSub(s, cur, n);
     }
-    if (st != Status::found) return st;
+    if (st != Status::found) return abandon(s, st);
   }
   return Status::found;
 }
@@ -293,6 +304,7 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
   traceBest(s, best);
   pushAdd(s, best, n);
   while (s.cand.stack != 0) {
+    if (cancelled(s)) return abandon(s, Status::cancelled);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
     if (cur.vek <= n && (cur.vek > best.vek || (cur.vek == best.vek && cur.t < best.t))) {

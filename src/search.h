@@ -2,6 +2,7 @@
 // N) and addition (grow from 0, 1 while the reach stays within N).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,6 +18,7 @@ enum class Status {
   found,        // best holds the result
   stack_empty,  // nothing to start from
   sum_zero,     // a record with no pair left to average over
+  cancelled,    // stopped from outside before it finished
 };
 
 // The texts a failed search leaves on standard error, in order.
@@ -25,13 +27,14 @@ constexpr char STACK_EMPTY_TEXT[] = "Stack Empty \n";
 constexpr char SUM_ZERO_TEXT[] = "Error: sum 0 on average";
 
 // Everything one search works on. A search finds the stack empty and leaves
-// it empty, so one context serves any number of searches in a row; searches
-// that run at once each need their own.
+// it empty (also when it is cancelled), so one context serves any number of
+// searches in a row; searches that run at once each need their own.
 struct Search {
-  CandidateStack cand;        // the open candidates
-  int32_t debug = 0;          // 1: write each new best to trace
-  float coeff = 0.5f;         // selection pruning coefficient
-  std::FILE* trace = stderr;  // where debug lines go
+  CandidateStack cand;                        // the open candidates
+  int32_t debug = 0;                          // 1: write each new best to trace
+  float coeff = 0.5f;                         // selection pruning coefficient
+  std::FILE* trace = stderr;                  // where debug lines go
+  const std::atomic<bool>* cancel = nullptr;  // when set and true: stop at the next record
 };
 
 /// Selection start: pushes every one-mark removal of 0..n that keeps reach
