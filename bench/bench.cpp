@@ -4,8 +4,10 @@
 //
 //   build/bench/selvek_bench [--reps R] [workload ...]
 //
-// Each repetition runs the linear design and then the fast one, in turn, so
-// that a drift in the machine's speed touches both; the figures are medians.
+// Each repetition runs the linear design, the indexed one on one thread and,
+// for a multiple run, the indexed one on every processor the process may use,
+// in turn, so that a drift in the machine's speed touches all of them; the
+// figures are medians. Run it under taskset to see how the threads scale.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "linear/linear.h"
 #include "search.h"
 
@@ -49,6 +52,19 @@ double timeRun(Context& s, const Workload& w) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The same searches as the program runs them: on worker threads for a
+// multiple run, with the lines written (to /dev/null).
+double timeThreads(const Workload& w, unsigned workers, std::FILE* sink) {
+  const std::string number = std::to_string(w.last);
+  const std::string coeff = std::to_string(w.coeff);
+  const char* argv[] = {"selvek", w.mode == Mode::selection ? "-sm" : "-am", number.c_str(),
+                        coeff.c_str()};
+  const selvek::Command cmd = selvek::parse(4, argv);
+  const auto start = std::chrono::steady_clock::now();
+  if (selvek::runSearches(cmd, sink, stderr, workers, selvek::search) != 0) std::abort();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t h = v.size() / 2;
@@ -68,17 +84,30 @@ int main(int argc, char** argv) {
   }
   auto fast = std::make_unique<selvek::Search>();
   auto plain = std::make_unique<selvek::linear::LinearSearch>();
-  std::printf("%-10s %12s %12s %9s\n", "workload", "linear s", "indexed s", "speedup");
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  if (sink == nullptr) return 1;
+  std::printf("%-9s %10s %10s %12s %9s %9s\n", "workload", "linear s", "indexed s", "threads s",
+              "indexed", "threads");
   for (const Workload& w : WORKLOADS) {
     if (!only.empty() && std::find(only.begin(), only.end(), w.name) == only.end()) continue;
-    std::vector<double> slow, quick;
+    const bool multiple = w.first != w.last;
+    const unsigned workers = selvek::workersFor(w.last - w.first + 1);
+    std::vector<double> slow, quick, threads;
     for (int r = 0; r < reps; ++r) {
       slow.push_back(timeRun(*plain, w));
       quick.push_back(timeRun(*fast, w));
+      if (multiple) threads.push_back(timeThreads(w, workers, sink));
     }
     const double a = median(slow), b = median(quick);
-    std::printf("%-10s %12.4f %12.4f %8.1fx\n", w.name, a, b, a / b);
+    if (multiple) {
+      const double c = median(threads);
+      std::printf("%-9s %10.4f %10.4f %8.4f (%2u) %8.1fx %8.1fx\n", w.name, a, b, c, workers, a / b,
+                  a / c);
+    } else {
+      std::printf("%-9s %10.4f %10.4f %12s %8.1fx %9s\n", w.name, a, b, "-", a / b, "-");
+    }
     std::fflush(stdout);
   }
+  std::fclose(sink);
   return 0;
 }
