@@ -79,7 +79,7 @@ namespace {
 // Reports lost output on err; returns the status that ends the run.
 int writeError(std::FILE* err) {
   const int e = errno;
-  std::fprintf(err, "selvek: write error: %s\n", std::strerror(e));
+  std::fprintf(err, "%s%s\n", WRITE_ERROR_TEXT, std::strerror(e));
   std::fflush(err);
   return EXIT_FAILED;
 }

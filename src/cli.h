@@ -33,6 +33,8 @@ constexpr char NO_COMMAND_TEXT[] = " Error: no command -(s|a)";
 constexpr char UNKNOWN_COMMAND_TEXT[] = " Error: unknow command";
 constexpr char NO_NUMBER_TEXT[] = " Error: no number";
 constexpr char TOO_LARGE_TEXT[] = " Error: number too large (max 199)";
+// Lost output: this, the system's reason and a line end.
+constexpr char WRITE_ERROR_TEXT[] = "selvek: write error: ";
 
 // Largest N the selection search takes: its start ruler 0..N must fit a record.
 constexpr int32_t MAX_SELECTION_N = 199;
