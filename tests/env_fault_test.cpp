@@ -1,0 +1,90 @@
+// Faults of the environment under the built binary: standard output closed,
+// standard output on a full device, and a reader that goes away. Output that
+// is lost must never end with status 0: the program names the failure on
+// standard error and ends with status 1, or dies of SIGPIPE. /bin/sh does the
+// redirections, with the binary as $0.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "process_run.h"
+#include "ruler_check.h"
+
+namespace {
+
+constexpr int TIMEOUT_SECONDS = 300;
+
+const std::string CLOSED = "selvek: write error: Bad file descriptor\n";
+const std::string FULL = "selvek: write error: No space left on device\n";
+const std::string BROKEN_PIPE = "selvek: write error: Broken pipe\n";
+
+selvek_test::Outcome shell(const std::string& script) {
+  return selvek_test::runProgram({"/bin/sh", "-c", script, SELVEK_BINARY}, TIMEOUT_SECONDS);
+}
+
+struct Lost {
+  const char* name;    // test name
+  const char* script;  // run by /bin/sh with the binary as $0
+  std::string err;     // what standard error must end with
+};
+
+void PrintTo(const Lost& l, std::ostream* os) {
+  *os << l.script;
+}
+
+class LostOutput : public testing::TestWithParam<Lost> {};
+
+TEST_P(LostOutput, IsReportedWithStatusOne) {
+  const selvek_test::Outcome o = shell(GetParam().script);
+  const std::string& tail = GetParam().err;
+  const bool ends = o.err.size() >= tail.size() &&
+                    o.err.compare(o.err.size() - tail.size(), tail.size(), tail) == 0;
+  EXPECT_TRUE(o.exitCode == 1 && o.out.empty() && ends) << selvek_test::describe(o);
+  // Only the debug trace may come before the message, and the message once.
+  if (o.err.find("vek(") == std::string::npos) {
+    EXPECT_EQ(o.err, tail);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LostOutput,
+    testing::Values(
+        // Standard output closed: the first write fails with EBADF.
+        Lost{"closed_usage", "exec \"$0\" >&-", CLOSED},
+        Lost{"closed_version", "exec \"$0\" -ver >&-", CLOSED},
+        Lost{"closed_selection", "exec \"$0\" -s 10 >&-", CLOSED},
+        Lost{"closed_addition_multiple", "exec \"$0\" -am 10 >&-", CLOSED},
+        // The trace still reaches stderr before the message.
+        Lost{"closed_selection_debug", "exec \"$0\" -sd 8 >&-", CLOSED},
+        // A full device; the end-to-end table has the result, usage and
+        // version texts on /dev/full.
+        Lost{"full_addition", "exec \"$0\" -a 10 >/dev/full", FULL},
+        Lost{"full_addition_debug", "exec \"$0\" -ad 8 >/dev/full", FULL},
+        Lost{"full_selection_multiple", "exec \"$0\" -sm 199 >/dev/full", FULL}),
+    [](const testing::TestParamInfo<Lost>& p) { return std::string(p.param.name); });
+
+// The reader takes the first line and leaves. The later numbers of -sm 199
+// take long enough that the program is still writing when it has gone.
+const char* const PIPE_SCRIPT = "{ \"$0\" -sm 199; echo \"status $?\" >&2; } | head -n 1";
+
+void expectFirstLine(const selvek_test::Outcome& o) {
+  EXPECT_EQ(selvek_check::checkRulerLine(o.out, 3), "") << selvek_test::describe(o);
+}
+
+TEST(ReaderGone, EndsBySigpipeOrWithStatusOne) {
+  const selvek_test::Outcome o = shell(PIPE_SCRIPT);
+  expectFirstLine(o);
+  // 141 is the shell's status for a death by SIGPIPE.
+  EXPECT_TRUE(o.err == "status 141\n" || o.err == BROKEN_PIPE + "status 1\n")
+      << selvek_test::describe(o);
+}
+
+TEST(ReaderGone, WithSigpipeIgnoredIsReportedWithStatusOne) {
+  const selvek_test::Outcome o = shell(std::string("trap '' PIPE; ") + PIPE_SCRIPT);
+  expectFirstLine(o);
+  EXPECT_EQ(o.err, BROKEN_PIPE + "status 1\n") << selvek_test::describe(o);
+}
+
+}  // namespace

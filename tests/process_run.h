@@ -1,0 +1,28 @@
+// Runs a program as a child process with a time limit and collects what it
+// wrote, for the tests that drive the built binary with hostile input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace selvek_test {
+
+struct Outcome {
+  std::string out;        // bytes written to standard output
+  std::string err;        // bytes written to standard error
+  int exitCode = -1;      // the exit status when the child exited
+  int signal = 0;         // the signal that ended the child, 0 when it exited
+  bool timedOut = false;  // killed at the time limit
+  std::string failure;    // why the child could not be run, empty when it ran
+};
+
+/// Runs argv[0] (a path, no search of PATH) with the arguments argv, standard
+/// input from /dev/null, standard output and error to pipes, SIGPIPE at its
+/// default action and no signal blocked. A child still running after
+/// timeoutSeconds is killed with SIGKILL.
+Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds);
+
+/// The outcome in one line: status or signal, then both streams escaped.
+std::string describe(const Outcome& o);
+
+}  // namespace selvek_test
