@@ -65,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         Lost{"full_selection_multiple", "exec \"$0\" -sm 199 >/dev/full", FULL}),
     [](const testing::TestParamInfo<Lost>& p) { return std::string(p.param.name); });
 
-// The reader takes the first line and leaves. The later numbers of -sm 199
+// The reader takes the first line and leaves. The later numbers of -am 199
 // take long enough that the program is still writing when it has gone.
-const char* const PIPE_SCRIPT = "{ \"$0\" -sm 199; echo \"status $?\" >&2; } | head -n 1";
+const char* const PIPE_SCRIPT = "{ \"$0\" -am 199; echo \"status $?\" >&2; } | head -n 1";
 
 void expectFirstLine(const selvek_test::Outcome& o) {
   EXPECT_EQ(selvek_check::checkRulerLine(o.out, 3), "") << selvek_test::describe(o);
