@@ -262,7 +262,7 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
   int32_t tac[MAX_TAC];
   normalizza(sorted, t, tac);
   uint64_t key = headerKey(w, t);
-  for (int j = 0; j < t; ++j) key += markKey(tac[j]);
+  for (int j = 0; j < t; ++j) key += MARK_KEYS[static_cast<std::size_t>(tac[j])];
 
   const auto sameChild = [&](const Ruler& other) {
     return other.vek == w && other.t == t &&
@@ -271,7 +271,8 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
   if (holds(cand, key, sameChild)) return;
   Ruler& c = freeSlot(cand);
   std::memcpy(c.chk, r.chk, sizeof c.chk);
-  for (int j = 0; j < r.t; ++j) ++c.chk[std::abs(m - r.tac[j])];
+  for (int j = 0; j < pos; ++j) ++c.chk[m - r.tac[j]];
+  for (int j = pos; j < r.t; ++j) ++c.chk[r.tac[j] - m];
   ++c.chk[0];
   std::memcpy(c.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t));
   c.t = t;
@@ -285,11 +286,16 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
 }  // namespace
 
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
+  if (r.t == 0) return;
   const MarkSet marks(r);
   const int32_t step = r.vek + 1;
+  const int32_t first = r.tac[0], last = r.tac[r.t - 1];
   for (int i = 0; i < r.t; ++i) {
-    offer(s, r, marks, r.tac[i] + step, limit);
-    offer(s, r, marks, r.tac[i] - step, limit);
+    // A candidate MAX_TAC or more away from the first or the last mark is
+    // dropped at once; skipping it here saves the call.
+    const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
+    if (right - first < MAX_TAC) offer(s, r, marks, right, limit);
+    if (last - left < MAX_TAC) offer(s, r, marks, left, limit);
   }
 }
 
