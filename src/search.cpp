@@ -254,8 +254,7 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
 
   // The child's marks in standard form, and its identity.
   int32_t sorted[MAX_TAC];
-  int pos = r.t;
-  while (pos > 0 && r.tac[pos - 1] > m) --pos;
+  const auto pos = static_cast<int>(std::upper_bound(r.tac, r.tac + r.t, m) - r.tac);
   std::memcpy(sorted, r.tac, sizeof(int32_t) * static_cast<std::size_t>(pos));
   sorted[pos] = m;
   std::memcpy(sorted + pos + 1, r.tac + pos, sizeof(int32_t) * static_cast<std::size_t>(r.t - pos));

@@ -1,5 +1,6 @@
 #include "stack.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <utility>
@@ -83,8 +84,10 @@ void enterRank(CandidateStack& s, int position, int r) {
     s.bucketOf[r] = static_cast<uint16_t>(set + 1);
     setBit(s.ranksInUse, r);
     setBit(s.ranksSummary, r >> 6);
+    s.topWord[set] = 0;
   }
   setBit(s.positions[set], position);
+  s.topWord[set] = std::max<int16_t>(s.topWord[set], static_cast<int16_t>(position >> 6));
   ++s.members[set];
 }
 
@@ -119,12 +122,17 @@ int lowestRank(const CandidateStack& s) {
   }
 }
 
-// Highest position holding rank r; no position lies above stack - 1.
-int highestPosition(const CandidateStack& s, int r) {
-  const uint64_t* words = s.positions[s.bucketOf[r] - 1];
-  for (int w = (s.stack - 1) >> 6;; --w) {
+// Highest position holding rank r. The scan starts from the set's bound and
+// leaves it at the word found.
+int highestPosition(CandidateStack& s, int r) {
+  const int set = s.bucketOf[r] - 1;
+  const uint64_t* words = s.positions[set];
+  for (int w = s.topWord[set];; --w) {
     assert(w >= 0);
-    if (words[w] != 0) return w * 64 + 63 - std::countl_zero(words[w]);
+    if (words[w] != 0) {
+      s.topWord[set] = static_cast<int16_t>(w);
+      return w * 64 + 63 - std::countl_zero(words[w]);
+    }
   }
 }
 

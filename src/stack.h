@@ -116,6 +116,7 @@ struct CandidateStack {
   uint16_t bucketOf[RANKS];  // positions set of each rank, 0 for none (stored + 1)
   uint64_t positions[MAX_STACK][POSITION_WORDS];  // the positions sets, one per rank in use
   int16_t members[MAX_STACK];                     // positions in each set
+  int16_t topWord[MAX_STACK];                     // in each set, no word above this one is nonzero
   int16_t freeSets[MAX_STACK];                    // sets released for reuse
   int32_t freeCount = 0;                          // entries in freeSets
   int32_t setsUsed = 0;                           // sets ever handed out
