@@ -52,13 +52,12 @@ constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // a bit set of mark positions
 // The pairs at distance d start at the marks x for which x + d is a mark
 // too: the set bits of marks & (marks >> d).
 void lockedMarks(const Ruler& r, int32_t target, uint64_t* lockedAt) {
-  uint64_t marksAt[2 * MARK_WORDS] = {};  // zero words above, for shifted reads
-  for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
   std::fill(lockedAt, lockedAt + MARK_WORDS, 0);
   if (r.tac[r.t - 1] < 64) {
     // One word holds every mark: the common case of the short rulers that
     // take the longest searches.
-    const uint64_t marks = marksAt[0];
+    uint64_t marks = 0;
+    for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
     uint64_t locked = 0;
     for (int32_t d = 1; d <= target; ++d) {
       const int32_t pairs = r.chk[d];
@@ -77,6 +76,8 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* lockedAt) {
     lockedAt[0] = locked;
     return;
   }
+  uint64_t marksAt[2 * MARK_WORDS] = {};  // zero words above, for shifted reads
+  for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
   const auto lock = [lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
   const int words = (r.tac[r.t - 1] >> 6) + 1;
   for (int32_t d = 1; d <= target; ++d) {
