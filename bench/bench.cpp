@@ -2,7 +2,10 @@
 // workloads that users wait for, and prints the speedup of each as a ratio
 // measured side by side in this one run.
 //
-//   build/bench/selvek_bench [--reps R] [workload ...]
+//   build/bench/selvek_bench [--reps R] [--no-linear] [workload ...]
+//
+// --no-linear leaves the linear design out (it takes minutes on -am 199),
+// for a quick look at the threads: taskset -c 0-3 selvek_bench --no-linear.
 //
 // Each repetition runs the linear design, the indexed one on one thread and,
 // for a multiple run, the indexed one on every processor the process may use,
@@ -73,12 +76,29 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+void printFigure(double seconds) {
+  if (seconds > 0)
+    std::printf(" %10.4f", seconds);
+  else
+    std::printf(" %10s", "-");
+}
+
+void printRatio(double numerator, double denominator) {
+  if (numerator > 0 && denominator > 0)
+    std::printf(" %8.1fx", numerator / denominator);
+  else
+    std::printf(" %9s", "-");
+}
+
 int main(int argc, char** argv) {
   int reps = 3;
+  bool linear = true;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
       reps = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--no-linear") == 0)
+      linear = false;
     else
       only.emplace_back(argv[i]);
   }
@@ -86,26 +106,35 @@ int main(int argc, char** argv) {
   auto plain = std::make_unique<selvek::linear::LinearSearch>();
   std::FILE* sink = std::fopen("/dev/null", "w");
   if (sink == nullptr) return 1;
-  std::printf("%-9s %10s %10s %12s %9s %9s\n", "workload", "linear s", "indexed s", "threads s",
-              "indexed", "threads");
+  std::printf("%-9s %10s %10s %10s %7s %9s %9s %9s\n", "workload", "linear s", "indexed s",
+              "threads s", "threads", "indexed", "threads", "threads");
+  std::printf("%-9s %10s %10s %10s %7s %9s %9s %9s\n", "", "", "", "", "", "/linear", "/linear",
+              "/indexed");
   for (const Workload& w : WORKLOADS) {
     if (!only.empty() && std::find(only.begin(), only.end(), w.name) == only.end()) continue;
     const bool multiple = w.first != w.last;
     const unsigned workers = selvek::workersFor(w.last - w.first + 1);
     std::vector<double> slow, quick, threads;
     for (int r = 0; r < reps; ++r) {
-      slow.push_back(timeRun(*plain, w));
+      if (linear) slow.push_back(timeRun(*plain, w));
       quick.push_back(timeRun(*fast, w));
       if (multiple) threads.push_back(timeThreads(w, workers, sink));
     }
-    const double a = median(slow), b = median(quick);
-    if (multiple) {
-      const double c = median(threads);
-      std::printf("%-9s %10.4f %10.4f %8.4f (%2u) %8.1fx %8.1fx\n", w.name, a, b, c, workers, a / b,
-                  a / c);
-    } else {
-      std::printf("%-9s %10.4f %10.4f %12s %8.1fx %9s\n", w.name, a, b, "-", a / b, "-");
-    }
+    const double a = linear ? median(slow) : 0, b = median(quick);
+    const double c = multiple ? median(threads) : 0;
+    std::printf("%-9s", w.name);
+    printFigure(a);
+    printFigure(b);
+    printFigure(c);
+    if (multiple)
+      std::printf(" %7u", workers);
+    else
+      std::printf(" %7s", "-");
+    // Each speedup is the slower design's time over the faster one's.
+    printRatio(a, b);
+    printRatio(a, c);
+    printRatio(b, c);
+    std::printf("\n");
     std::fflush(stdout);
   }
   std::fclose(sink);

@@ -172,7 +172,7 @@ class Pipeline {
   }
 
   void work() {
-    auto s = std::make_unique<Search>();
+    auto s = std::make_unique_for_overwrite<Search>();
     s->coeff = cmd_.coeff;
     s->cancel = &cancel_;
     for (;;) {
@@ -233,7 +233,7 @@ int runSearches(const Command& cmd, std::FILE* out, std::FILE* err, unsigned wor
     Pipeline pipeline(cmd, first, last, workers, searchFn);
     return pipeline.write(out, err);
   }
-  auto s = std::make_unique<Search>();
+  auto s = std::make_unique_for_overwrite<Search>();
   s->debug = cmd.debug;
   s->coeff = cmd.coeff;
   s->trace = err;

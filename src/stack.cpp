@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <iterator>
 #include <utility>
 
 namespace selvek {
@@ -79,8 +80,14 @@ void enterRank(CandidateStack& s, int position, int r) {
   s.rank[position] = static_cast<uint16_t>(r);
   int set = s.bucketOf[r] - 1;
   if (set < 0) {
-    set = s.freeCount > 0 ? s.freeSets[--s.freeCount] : s.setsUsed++;
-    assert(set < MAX_STACK);
+    if (s.freeCount > 0) {
+      set = s.freeSets[--s.freeCount];  // released empty
+    } else {
+      set = s.setsUsed++;
+      assert(set < MAX_STACK);
+      std::fill(std::begin(s.positions[set]), std::end(s.positions[set]), 0);
+      s.members[set] = 0;
+    }
     s.bucketOf[r] = static_cast<uint16_t>(set + 1);
     setBit(s.ranksInUse, r);
     setBit(s.ranksSummary, r >> 6);

@@ -99,7 +99,10 @@ constexpr std::array<int16_t, MAX_STACK> identityOrder() {
 //   set of ranks in use. The best record is the highest position of the
 //   highest rank in use, the worst the highest position of the lowest rank:
 //   min and max break ties towards the highest index in the same way.
-// Everything is fixed-size; a search never allocates.
+// Everything is fixed-size; a search never allocates. Only the small tables
+// are initialized: the records and the per-cell and per-set entries are
+// written before they are read, so a stack can be allocated without
+// clearing its megabytes.
 struct CandidateStack {
   Ruler cells[MAX_STACK + 1];                               // record storage
   std::array<int16_t, MAX_STACK> rstack = identityOrder();  // cell of each position
@@ -107,21 +110,21 @@ struct CandidateStack {
 
   int16_t spare = MAX_STACK;  // the cell outside rstack, holding the taken record
 
-  uint64_t key[MAX_STACK + 1];  // identity key of the record in each waiting cell
-  int16_t next[MAX_STACK + 1];  // next cell in the same key chain, -1 at its end
-  int16_t prev[MAX_STACK + 1];  // previous cell in the chain, -1 at its head
-  int16_t head[KEY_BUCKETS];    // first cell of each chain, 0 for none (stored + 1)
+  uint64_t key[MAX_STACK + 1];     // identity key of the record in each waiting cell
+  int16_t next[MAX_STACK + 1];     // next cell in the same key chain, -1 at its end
+  int16_t prev[MAX_STACK + 1];     // previous cell in the chain, -1 at its head
+  int16_t head[KEY_BUCKETS] = {};  // first cell of each chain, 0 for none (stored + 1)
 
-  uint16_t rank[MAX_STACK];  // rank of the record at each waiting position
-  uint16_t bucketOf[RANKS];  // positions set of each rank, 0 for none (stored + 1)
+  uint16_t rank[MAX_STACK];       // rank of the record at each waiting position
+  uint16_t bucketOf[RANKS] = {};  // positions set of each rank, 0 for none (stored + 1)
   uint64_t positions[MAX_STACK][POSITION_WORDS];  // the positions sets, one per rank in use
   int16_t members[MAX_STACK];                     // positions in each set
   int16_t topWord[MAX_STACK];                     // in each set, no word above this one is nonzero
   int16_t freeSets[MAX_STACK];                    // sets released for reuse
   int32_t freeCount = 0;                          // entries in freeSets
   int32_t setsUsed = 0;                           // sets ever handed out
-  uint64_t ranksInUse[RANK_WORDS];                // bit per rank with a waiting record
-  uint64_t ranksSummary[SUMMARY_WORDS];           // bit per nonzero word of ranksInUse
+  uint64_t ranksInUse[RANK_WORDS] = {};           // bit per rank with a waiting record
+  uint64_t ranksSummary[SUMMARY_WORDS] = {};      // bit per nonzero word of ranksInUse
 };
 
 /// The record at position i: waiting for i < stack, the popped one at the
