@@ -155,7 +155,7 @@ void commit(CandidateStack& s, uint64_t k) {
   assert(s.stack < MAX_STACK);
   const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
   const Ruler& r = s.cells[cell];
-  assert(r.vek >= 0 && r.vek < MAX_TAC && r.t >= 0 && r.t <= MAX_TAC);
+  assert(hasRank(r.vek, r.t));
   s.key[cell] = k;
   link(s, cell);
   enterRank(s, s.stack, rankOf(r.vek, r.t));
@@ -163,7 +163,7 @@ void commit(CandidateStack& s, uint64_t k) {
 }
 
 int pushr(CandidateStack& s, const Ruler& r) {
-  if (s.stack >= MAX_STACK) return -1;
+  if (s.stack >= MAX_STACK || !hasRank(r.vek, r.t)) return -1;
   const uint64_t k = identity(r);
   if (holds(s, k, [&r](const Ruler& waiting) { return equal(r, waiting) != 0; })) return 0;
   freeSlot(s) = r;

@@ -133,9 +133,15 @@ inline const Ruler& at(const CandidateStack& s, int i) {
   return s.cells[s.rstack[static_cast<std::size_t>(i)]];
 }
 
+/// True for the reaches and mark counts the rank index orders.
+constexpr bool hasRank(int32_t vek, int32_t t) {
+  return vek >= 0 && vek < MAX_TAC && t >= 0 && t <= MAX_TAC;
+}
+
 /// Stores a copy of r unless the stack is full (returns -1, no duplicate test)
 /// or r equals a waiting record (returns 0, nothing stored). Returns 1 when
-/// stored. Requires r's vek and t to have a rank.
+/// stored. A record outside the ranks, which no search makes, is refused like
+/// one pushed onto a full stack.
 int pushr(CandidateStack& s, const Ruler& r);
 
 /// Removes the best (POP_BEST) or worst (POP_WORST) record: it is exchanged
@@ -151,7 +157,7 @@ int popr(CandidateStack& s, int selector);
 const Ruler& take(CandidateStack& s);
 
 /// Pushes back the record that the last pop removed, as pushr of a copy of it
-/// would. Requires that nothing was pushed since that pop.
+/// would. Requires that nothing was pushed or taken since that pop.
 void restore(CandidateStack& s);
 
 /// True when a waiting record has identity key k and satisfies same.
