@@ -7,7 +7,7 @@
 #
 # PROGRAM is the built program (default: build/selvek of this checkout); the
 # script builds nothing. Environment: JOBS (default 8) runs that many numbers
-# at once; TIMEOUT (default 5) is the number of seconds `-s N 2` may run
+# at once; TIMEOUT (default 10) is the number of seconds `-s N 2` may run
 # before its cell is left empty. gnuplot is installed with apt-get when it is
 # missing. Every printed ruler is checked: its marks must measure every
 # distance from 1 to its reach, and the selection ruler must end at N.
@@ -17,7 +17,7 @@ docs=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$docs")
 prog=${1:-$root/build/selvek}
 jobs=${JOBS:-8}
-limit=${TIMEOUT:-5}
+limit=${TIMEOUT:-10}
 first=3
 last=199
 marker='<!-- Everything below this line is written by docs/quality.sh; edit the text above it. -->'
