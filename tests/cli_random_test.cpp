@@ -228,24 +228,6 @@ std::string judge(const Expected& e, const selvek_test::Outcome& o) {
   return checkTrace(o.err, o.out, e);
 }
 
-std::string shown(const std::vector<std::string>& args) {
-  std::string s = "selvek";
-  for (const std::string& a : args) {
-    s += " '";
-    for (const char c : a) {
-      if (c == '\n' || c == '\t' || c == '\v' || c == '\f' || c == '\r') {
-        static const char* const names = "tnvfr";
-        s += '\\';
-        s += names[c - '\t'];
-      } else {
-        s += c;
-      }
-    }
-    s += "'";
-  }
-  return s;
-}
-
 class GeneratedCommandLines : public testing::TestWithParam<uint64_t> {};
 
 TEST_P(GeneratedCommandLines, EndWithTheirDefinedOutcome) {
@@ -261,11 +243,9 @@ TEST_P(GeneratedCommandLines, EndWithTheirDefinedOutcome) {
     } while (!quick(e));
     (e.kind == Kind::search ? searches : errors) += 1;
 
-    std::vector<std::string> argv{SELVEK_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const selvek_test::Outcome o = selvek_test::runProgram(argv, TIMEOUT_SECONDS);
+    const selvek_test::Outcome o = selvek_test::runSelvek(args, TIMEOUT_SECONDS);
     const std::string fault = judge(e, o);
-    EXPECT_EQ(fault, "") << shown(args) << "\n  got " << selvek_test::describe(o);
+    EXPECT_EQ(fault, "") << selvek_test::shown(args) << "\n  got " << selvek_test::describe(o);
     if (testing::Test::HasFailure()) return;  // the first fault is the one to read
   }
   // The mix is fixed by the seed; make sure it stays a mix.

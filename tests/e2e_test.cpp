@@ -1,112 +1,23 @@
 // End-to-end tests: run the built selvek binary and compare its standard
 // output, standard error and exit status as bytes.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "process_run.h"
 #include "ruler_check.h"
 #include "search.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace selvek;
+using namespace selvek_test;
 
-struct Outcome {
-  std::string out;  // bytes written to standard output
-  std::string err;  // bytes written to standard error
-  int status;       // exit status, 128 + signal number for a killed process
-};
-
-Outcome failure(const char* what) {
-  return {"", std::string("could not run selvek: ") + what + ": " + std::strerror(errno), -1};
-}
-
-// Runs the binary with the given arguments (no shell involved), standard
-// input from /dev/null and standard output to a pipe, or to the file
-// stdoutPath when one is given; collects both streams and the exit status.
-Outcome runSelvek(const std::vector<std::string>& args, const char* stdoutPath = nullptr) {
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe(outPipe) != 0) return failure("pipe");
-  if (pipe(errPipe) != 0) return failure("pipe");
-  for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (stdoutPath != nullptr) {
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-
-  std::vector<char*> argv;
-  std::string program = SELVEK_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (spawned != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    errno = spawned;
-    return failure("posix_spawn");
-  }
-
-  Outcome got{"", "", -1};
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&got.out, &got.err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
-
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) return failure("waitpid");
-  }
-  if (WIFEXITED(wstatus)) got.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) got.status = 128 + WTERMSIG(wstatus);
-  return got;
-}
+constexpr int TIMEOUT_SECONDS = 600;  // one run, under sanitizers too
 
 // ---------------------------------------------------------------------------
 // One table of command lines and their exact outcome.
@@ -121,8 +32,7 @@ struct Row {
 };
 
 void PrintTo(const Row& r, std::ostream* os) {
-  *os << "selvek";
-  for (const std::string& a : r.args) *os << " '" << a << "'";
+  *os << shown(r.args);
   if (r.stdoutTo != nullptr) *os << " > " << r.stdoutTo;
 }
 
@@ -402,10 +312,10 @@ class CommandLine : public testing::TestWithParam<Row> {};
 
 TEST_P(CommandLine, GivesExactOutputAndStatus) {
   const Row& row = GetParam();
-  const Outcome got = runSelvek(row.args, row.stdoutTo);
+  const Outcome got = runSelvek(row.args, TIMEOUT_SECONDS, row.stdoutTo);
   EXPECT_EQ(got.out, row.out) << "standard output";
   EXPECT_EQ(got.err, row.err) << "standard error";
-  EXPECT_EQ(got.status, row.status) << "exit status";
+  EXPECT_EQ(got.exitCode, row.status) << "exit status; " << describe(got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLine, testing::ValuesIn(rows()),
@@ -480,8 +390,8 @@ class PrintedRuler : public testing::TestWithParam<Sweep> {};
 
 TEST_P(PrintedRuler, MeasuresEveryDistanceUpToN) {
   const Sweep& c = GetParam();
-  const Outcome got = runSelvek({c.command, std::to_string(c.n)});
-  ASSERT_EQ(got.status, 0) << got.err;
+  const Outcome got = runSelvek({c.command, std::to_string(c.n)}, TIMEOUT_SECONDS);
+  ASSERT_EQ(got.exitCode, 0) << describe(got);
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(selvek_check::checkRulerLine(got.out, c.n), "") << got.out;
 }

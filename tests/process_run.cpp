@@ -24,6 +24,11 @@ Outcome failed(const char* what, int error) {
   return o;
 }
 
+void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
 std::string escaped(const std::string& s) {
   std::string e;
   for (const char c : s) {
@@ -45,21 +50,24 @@ std::string escaped(const std::string& s) {
 
 }  // namespace
 
-Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) return failed("pipe", errno);
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds,
+                   const char* stdoutPath) {
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  if ((stdoutPath == nullptr && pipe2(outPipe, O_CLOEXEC) != 0) || pipe2(errPipe, O_CLOEXEC) != 0) {
     const int e = errno;
-    close(outPipe[0]);
-    close(outPipe[1]);
+    for (int* fd : {&outPipe[0], &outPipe[1]}) closeFd(*fd);
     return failed("pipe", e);
   }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  if (stdoutPath != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
   // The test runner may ignore SIGPIPE or block signals; the child must not
@@ -84,11 +92,11 @@ Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
   const int spawned = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  close(outPipe[1]);
-  close(errPipe[1]);
+  closeFd(outPipe[1]);
+  closeFd(errPipe[1]);
   if (spawned != 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
+    closeFd(outPipe[0]);
+    closeFd(errPipe[0]);
     return failed("posix_spawn", spawned);
   }
 
@@ -96,7 +104,7 @@ Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&got.out, &got.err};
-  int open = 2;
+  int open = stdoutPath == nullptr ? 2 : 1;
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -114,15 +122,12 @@ Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
       if (n > 0) {
         sinks[i]->append(buf, static_cast<std::size_t>(n));
       } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
+        closeFd(fds[i].fd);
         --open;
       }
     }
   }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
+  for (pollfd& p : fds) closeFd(p.fd);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -131,6 +136,31 @@ Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
   if (WIFEXITED(status)) got.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) got.signal = WTERMSIG(status);
   return got;
+}
+
+Outcome runSelvek(const std::vector<std::string>& args, int timeoutSeconds,
+                  const char* stdoutPath) {
+  std::vector<std::string> argv{SELVEK_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, timeoutSeconds, stdoutPath);
+}
+
+std::string shown(const std::vector<std::string>& args) {
+  std::string s = "selvek";
+  for (const std::string& a : args) {
+    s += " '";
+    for (const char c : a) {
+      if (c == '\n' || c == '\t' || c == '\v' || c == '\f' || c == '\r') {
+        static const char* const names = "tnvfr";
+        s += '\\';
+        s += names[c - '\t'];
+      } else {
+        s += c;
+      }
+    }
+    s += "'";
+  }
+  return s;
 }
 
 std::string describe(const Outcome& o) {

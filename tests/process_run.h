@@ -1,5 +1,5 @@
 // Runs a program as a child process with a time limit and collects what it
-// wrote, for the tests that drive the built binary with hostile input.
+// wrote, for the tests that drive the built binary.
 #pragma once
 
 #include <string>
@@ -18,9 +18,19 @@ struct Outcome {
 
 /// Runs argv[0] (a path, no search of PATH) with the arguments argv, standard
 /// input from /dev/null, standard output and error to pipes, SIGPIPE at its
-/// default action and no signal blocked. A child still running after
-/// timeoutSeconds is killed with SIGKILL.
-Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds);
+/// default action and no signal blocked. With stdoutPath, standard output goes
+/// to that existing file (such as /dev/full) instead, and out stays empty. A
+/// child still running after timeoutSeconds is killed with SIGKILL.
+Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds,
+                   const char* stdoutPath = nullptr);
+
+/// runProgram for the built selvek binary with the arguments after its name.
+Outcome runSelvek(const std::vector<std::string>& args, int timeoutSeconds,
+                  const char* stdoutPath = nullptr);
+
+/// The command line "selvek 'arg' ..." for messages, each of \t \n \v \f \r
+/// in the arguments written as that escape.
+std::string shown(const std::vector<std::string>& args);
 
 /// The outcome in one line: status or signal, then both streams escaped.
 std::string describe(const Outcome& o);

@@ -15,9 +15,7 @@ namespace {
 constexpr int TIMEOUT_SECONDS = 3 * 3600;  // the whole sweep, under sanitizers too
 
 selvek_test::Outcome selvek(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{SELVEK_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return selvek_test::runProgram(argv, TIMEOUT_SECONDS);
+  return selvek_test::runSelvek(args, TIMEOUT_SECONDS);
 }
 
 // A run that must succeed silently on stderr with one true ruler for each of
