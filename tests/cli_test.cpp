@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "result_lines.h"
 #include "rulers.h"
 
 namespace selvek {
@@ -190,7 +191,7 @@ TEST(Run, LostOutputIsReportedOnceWithStatusOne) {
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(run(parseArgs(args), out, err), EXIT_FAILED);
     const std::string errText = contents(err);
-    const std::string failure = "selvek: write error: No space left on device\n";
+    const std::string failure = selvek_test::FULL_DEVICE_ERROR;
     ASSERT_GE(errText.size(), failure.size());
     // A debug trace may come first; the failure is the one last line.
     EXPECT_EQ(errText.substr(errText.size() - failure.size()), failure);

@@ -9,6 +9,7 @@
 
 #include "cli.h"
 #include "process_run.h"
+#include "result_lines.h"
 #include "ruler_check.h"
 #include "search.h"
 
@@ -37,31 +38,25 @@ void PrintTo(const Row& r, std::ostream* os) {
 }
 
 const std::string STACK_EMPTY = std::string(STACK_EMPTY_POP_TEXT) + STACK_EMPTY_TEXT;
-const std::string WRITE_ERROR = "selvek: write error: No space left on device\n";
 
-// Result lines used by more than one row.
-const std::string S3 = "vek( 3): (t= 3 s=0) [ 0, 1, 3] (corr = 0.300000 ave = 1.666667)\n";
-const std::string S4 = "vek( 4): (t= 4 s=0) [ 0, 1, 2, 4] (corr = 0.238095 ave = 2.100000)\n";
-const std::string S5 = "vek( 5): (t= 5 s=0) [ 0, 1, 2, 3, 5] (corr = 0.282051 ave = 2.600000)\n";
-const std::string S8 = "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n";
-const std::string S10 =
-    "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)\n";
-const std::string S10_C2 =
-    "vek(10): (t= 6 s=0) [ 0, 4, 7, 8, 9,10] (corr = 0.716129 ave = 14.761905)\n";
-const std::string S12 =
+// Result lines used by more than one row, besides those of result_lines.h.
+constexpr char SELECT_4[] = "vek( 4): (t= 4 s=0) [ 0, 1, 2, 4] (corr = 0.238095 ave = 2.100000)\n";
+constexpr char SELECT_5[] =
+    "vek( 5): (t= 5 s=0) [ 0, 1, 2, 3, 5] (corr = 0.282051 ave = 2.600000)\n";
+constexpr char SELECT_12[] =
     "vek(12): (t=12 s=0) [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,10,12] (corr = 0.285444 ave = 6.782051)\n";
-const std::string S30 =
+constexpr char SELECT_30[] =
     "vek(30): (t=11 s=0) [ 0, 1, 3, 5, 7, 9,11,13,15,29,30] (corr = 0.828996 ave = 36.681820)\n";
-const std::string A3 = "vek( 3): (t= 3 s=0) [ 0, 1, 3] (corr = 0.000000 ave = 0.000000)\n";
-const std::string A4 = "vek( 4): (t= 4 s=0) [ 0, 2, 3, 6] (corr = 0.000000 ave = 0.000000)\n";
-const std::string A5 = "vek( 5): (t= 4 s=0) [ 0, 2, 3, 7] (corr = 0.000000 ave = 0.000000)\n";
-const std::string A8 = "vek( 8): (t= 5 s=0) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n";
+constexpr char ADD_3[] = "vek( 3): (t= 3 s=0) [ 0, 1, 3] (corr = 0.000000 ave = 0.000000)\n";
+constexpr char ADD_4[] = "vek( 4): (t= 4 s=0) [ 0, 2, 3, 6] (corr = 0.000000 ave = 0.000000)\n";
+constexpr char ADD_5[] = "vek( 5): (t= 4 s=0) [ 0, 2, 3, 7] (corr = 0.000000 ave = 0.000000)\n";
 // Every addition bound from 199 on gives the same search: the reach is capped
 // by the distance table. This line is the program's own answer for 199.
-const std::string A199 =
+constexpr char ADD_199[] =
     "vek(199): (t=45 s=0) [ 0, 1, 2, 3, 4,13,14,19,20,23,33,35,44,47,49,59,66,89,101,103,107,114,"
     "116,117,118,119,120,122,123,124,125,127,128,139,146,154,156,162,177,180,185,188,193,194,199] "
     "(corr = 0.000000 ave = 0.000000)\n";
+const std::string SELECT_3_TO_5 = std::string(SELECT_3) + SELECT_4 + SELECT_5;
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
@@ -99,9 +94,9 @@ const std::vector<Row>& rows() {
       {"selection_clamped_from_below", {"-s", "-99999999999"}, "", SUM_ZERO_TEXT, 1},
 
       // Selection reference results, coefficient 0.5.
-      {"select_3", {"-s", "3"}, S3, "", 0},
-      {"select_4", {"-s", "4"}, S4, "", 0},
-      {"select_5", {"-s", "5"}, S5, "", 0},
+      {"select_3", {"-s", "3"}, SELECT_3, "", 0},
+      {"select_4", {"-s", "4"}, SELECT_4, "", 0},
+      {"select_5", {"-s", "5"}, SELECT_5, "", 0},
       {"select_6",
        {"-s", "6"},
        "vek( 6): (t= 4 s=0) [ 0, 2, 5, 6] (corr = 0.200000 ave = 6.500000)\n",
@@ -112,19 +107,19 @@ const std::vector<Row>& rows() {
        "vek( 7): (t= 7 s=0) [ 0, 1, 2, 3, 4, 5, 7] (corr = 0.288462 ave = 3.714286)\n",
        "",
        0},
-      {"select_8", {"-s", "8"}, S8, "", 0},
+      {"select_8", {"-s", "8"}, SELECT_8, "", 0},
       {"select_9",
        {"-s", "9"},
        "vek( 9): (t= 9 s=0) [ 0, 1, 2, 3, 4, 5, 6, 7, 9] (corr = 0.298643 ave = 4.911111)\n",
        "",
        0},
-      {"select_10", {"-s", "10"}, S10, "", 0},
+      {"select_10", {"-s", "10"}, SELECT_10, "", 0},
       {"select_11",
        {"-s", "11"},
        "vek(11): (t= 6 s=0) [ 0, 4, 8, 9,10,11] (corr = 0.979058 ave = 18.190475)\n",
        "",
        0},
-      {"select_12", {"-s", "12"}, S12, "", 0},
+      {"select_12", {"-s", "12"}, SELECT_12, "", 0},
       {"select_13",
        {"-s", "13"},
        "vek(13): (t= 6 s=0) [ 0, 2, 8, 9,12,13] (corr = 1.095238 ave = 22.000000)\n",
@@ -150,37 +145,37 @@ const std::vector<Row>& rows() {
        "vek(20): (t= 9 s=0) [ 0, 2, 4, 6, 7, 9,15,19,20] (corr = 0.819113 ave = 26.044445)\n",
        "",
        0},
-      {"select_30", {"-s", "30"}, S30, "", 0},
+      {"select_30", {"-s", "30"}, SELECT_30, "", 0},
 
       // Other coefficients. With 2, N = 16 and 18 let 1500 or more records
       // wait, so the best-first pop is taken.
-      {"select_10_coeff_2", {"-s", "10", "2"}, S10_C2, "", 0},
-      {"select_10_coeff_0_9", {"-s", "10", "0.9"}, S10, "", 0},
+      {"select_10_coeff_2", {"-s", "10", "2"}, SELECT_10_COEFF_2, "", 0},
+      {"select_10_coeff_0_9", {"-s", "10", "0.9"}, SELECT_10, "", 0},
       {"select_12_coeff_1_5",
        {"-s", "12", "1.5"},
        "vek(12): (t= 6 s=0) [ 0, 4, 9,10,11,12] (corr = 1.190476 ave = 22.000000)\n",
        "",
        0},
-      {"select_12_coeff_0", {"-s", "12", "0"}, S12, "", 0},
-      {"select_12_coeff_1", {"-s", "12", "1"}, S12, "", 0},
-      {"select_12_coeff_0_25", {"-s", "12", "0.25"}, S12, "", 0},
-      {"select_12_coeff_minus_1", {"-s", "12", "-1"}, S12, "", 0},
-      {"select_16_coeff_2",
-       {"-s", "16", "2"},
-       "vek(16): (t= 7 s=0) [ 0, 2, 3,10,11,15,16] (corr = 0.993007 ave = 25.535715)\n",
-       "",
-       0},
+      {"select_12_coeff_0", {"-s", "12", "0"}, SELECT_12, "", 0},
+      {"select_12_coeff_1", {"-s", "12", "1"}, SELECT_12, "", 0},
+      {"select_12_coeff_0_25", {"-s", "12", "0.25"}, SELECT_12, "", 0},
+      {"select_12_coeff_minus_1", {"-s", "12", "-1"}, SELECT_12, "", 0},
+      {"select_16_coeff_2", {"-s", "16", "2"}, SELECT_16_COEFF_2, "", 0},
       {"select_18_coeff_2",
        {"-s", "18", "2"},
        "vek(18): (t= 8 s=0) [ 0, 2, 4, 7,11,12,17,18] (corr = 0.949314 ave = 26.305555)\n",
        "",
        0},
-      {"arguments_after_the_coefficient_ignored", {"-s", "10", "2", "junk"}, S10_C2, "", 0},
+      {"arguments_after_the_coefficient_ignored",
+       {"-s", "10", "2", "junk"},
+       SELECT_10_COEFF_2,
+       "",
+       0},
 
       // N is read like strtol: blanks, a sign, digits up to the first other
       // character. Characters after the flag are ignored.
-      {"number_prefix", {"-s", " +8x"}, S8, "", 0},
-      {"unknown_flag_ignored", {"-sx", "5"}, S5, "", 0},
+      {"number_prefix", {"-s", " +8x"}, SELECT_8, "", 0},
+      {"unknown_flag_ignored", {"-sx", "5"}, SELECT_5, "", 0},
 
       // Addition reference results.
       {"add_2",
@@ -188,9 +183,9 @@ const std::vector<Row>& rows() {
        "vek( 2): (t= 3 s=0) [ 0, 1, 2] (corr = 0.000000 ave = 0.000000)\n",
        "",
        0},
-      {"add_3", {"-a", "3"}, A3, "", 0},
-      {"add_4", {"-a", "4"}, A4, "", 0},
-      {"add_5", {"-a", "5"}, A5, "", 0},
+      {"add_3", {"-a", "3"}, ADD_3, "", 0},
+      {"add_4", {"-a", "4"}, ADD_4, "", 0},
+      {"add_5", {"-a", "5"}, ADD_5, "", 0},
       {"add_6",
        {"-a", "6"},
        "vek( 6): (t= 5 s=0) [ 0, 1, 3, 4, 9] (corr = 0.000000 ave = 0.000000)\n",
@@ -201,7 +196,7 @@ const std::vector<Row>& rows() {
        "vek( 7): (t= 5 s=0) [ 0, 2, 4, 5,11] (corr = 0.000000 ave = 0.000000)\n",
        "",
        0},
-      {"add_8", {"-a", "8"}, A8, "", 0},
+      {"add_8", {"-a", "8"}, ADD_8, "", 0},
       {"add_9",
        {"-a", "9"},
        "vek( 9): (t= 5 s=0) [ 0, 4, 5, 7,13] (corr = 0.000000 ave = 0.000000)\n",
@@ -218,11 +213,7 @@ const std::vector<Row>& rows() {
        "",
        0},
       // 12 and 16 fill the stack, so a full stack evicts its worst record.
-      {"add_12",
-       {"-a", "12"},
-       "vek(12): (t= 6 s=0) [ 0, 5, 7, 8,11,17] (corr = 0.000000 ave = 0.000000)\n",
-       "",
-       0},
+      {"add_12", {"-a", "12"}, ADD_12, "", 0},
       {"add_13",
        {"-a", "13"},
        "vek(13): (t= 6 s=0) [ 0, 6, 7, 9,11,19] (corr = 0.000000 ave = 0.000000)\n",
@@ -238,72 +229,35 @@ const std::vector<Row>& rows() {
        "vek(15): (t= 7 s=0) [ 0, 7, 8,10,11,13,22] (corr = 0.000000 ave = 0.000000)\n",
        "",
        0},
-      {"add_16",
-       {"-a", "16"},
-       "vek(16): (t= 7 s=0) [ 0, 7, 8, 9,11,13,23] (corr = 0.000000 ave = 0.000000)\n",
-       "",
-       0},
+      {"add_16", {"-a", "16"}, ADD_16, "", 0},
       // Addition takes every N; from 199 on all give the same search.
-      {"add_200", {"-a", "200"}, A199, "", 0},
-      {"add_int32_max", {"-a", "2147483647"}, A199, "", 0},
+      {"add_200", {"-a", "200"}, ADD_199, "", 0},
+      {"add_int32_max", {"-a", "2147483647"}, ADD_199, "", 0},
 
       // Debug traces: each new best on standard error (with the number of
       // records waiting), then the result line on standard output.
       {"select_debug_3",
        {"-sd", "3"},
-       S3,
+       SELECT_3,
        "vek( 3): (t= 3 s=1) [ 0, 1, 3] (corr = 0.300000 ave = 1.666667)\n",
        0},
-      {"select_debug_8",
-       {"-sd", "8"},
-       S8,
-       "vek( 8): (t= 8 s=6) [ 0, 1, 2, 3, 4, 5, 6, 8] (corr = 0.258065 ave = 4.305555)\n"
-       "vek( 8): (t= 8 s=5) [ 0, 1, 2, 3, 4, 5, 7, 8] (corr = 0.285714 ave = 4.666667)\n"
-       "vek( 8): (t= 8 s=10) [ 0, 1, 2, 3, 4, 6, 7, 8] (corr = 0.301676 ave = 4.972222)\n"
-       "vek( 8): (t= 7 s=10) [ 0, 2, 3, 4, 6, 7, 8] (corr = 0.185393 ave = 6.357143)\n"
-       "vek( 8): (t= 7 s=13) [ 0, 1, 2, 3, 4, 7, 8] (corr = 0.300699 ave = 5.107143)\n"
-       "vek( 8): (t= 7 s=11) [ 0, 1, 2, 3, 4, 6, 8] (corr = 0.307692 ave = 4.642857)\n"
-       "vek( 8): (t= 6 s=10) [ 0, 3, 4, 6, 7, 8] (corr = 0.287356 ave = 8.285714)\n"
-       "vek( 8): (t= 6 s=9) [ 0, 1, 2, 3, 4, 8] (corr = 0.361702 ave = 4.476191)\n"
-       "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n",
-       0},
-      {"add_debug_8",
-       {"-ad", "8"},
-       A8,
-       "vek( 3): (t= 3 s=1) [ 0, 1, 3] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 4): (t= 5 s=9) [ 0, 1, 2, 3, 4] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 4): (t= 4 s=12) [ 0, 2, 3, 6] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 5): (t= 6 s=23) [ 0, 1, 2, 3, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 5): (t= 5 s=25) [ 0, 1, 2, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 5): (t= 4 s=42) [ 0, 1, 2, 5] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 6): (t= 7 s=53) [ 0, 1, 2, 3, 4, 5, 6] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 6): (t= 6 s=54) [ 0, 1, 3, 4, 5, 9] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 6): (t= 5 s=64) [ 0, 2, 4, 5,10] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 7): (t= 8 s=91) [ 0, 1, 2, 3, 4, 5, 6, 7] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 7): (t= 7 s=91) [ 0, 1, 3, 4, 5, 6,10] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 7): (t= 6 s=91) [ 0, 4, 5, 6, 9,16] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 7): (t= 5 s=92) [ 0, 4, 5, 7,11] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 8): (t= 9 s=104) [ 0, 1, 2, 3, 4, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 8): (t= 8 s=103) [ 0, 1, 2, 3, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 8): (t= 7 s=96) [ 0, 3, 5, 6, 7,10,13] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 8): (t= 6 s=56) [ 0, 1, 2, 4, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
-       "vek( 8): (t= 5 s=3) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n",
-       0},
+      {"select_debug_8", {"-sd", "8"}, SELECT_8, SELECT_8_TRACE, 0},
+      {"add_debug_8", {"-ad", "8"}, ADD_8, ADD_8_TRACE, 0},
       // Only the third character counts: d after m is ignored.
-      {"select_debug_flag_after_multiple_ignored", {"-smd", "5"}, S3 + S4 + S5, "", 0},
+      {"select_debug_flag_after_multiple_ignored", {"-smd", "5"}, SELECT_3_TO_5, "", 0},
 
       // Multiple runs: one line per number from 3 up, nothing below 3.
-      {"select_multiple_5", {"-sm", "5"}, S3 + S4 + S5, "", 0},
-      {"add_multiple_5", {"-am", "5"}, A3 + A4 + A5, "", 0},
+      {"select_multiple_5", {"-sm", "5"}, SELECT_3_TO_5, "", 0},
+      {"add_multiple_5", {"-am", "5"}, std::string(ADD_3) + ADD_4 + ADD_5, "", 0},
       {"select_multiple_2", {"-sm", "2"}, "", "", 0},
       {"add_multiple_1", {"-am", "1"}, "", "", 0},
       {"add_multiple_negative", {"-am", "-5"}, "", "", 0},
 
       // Lost output: one line on standard error and status 1.
-      {"write_error_result", {"-s", "30"}, "", WRITE_ERROR, 1, "/dev/full"},
-      {"write_error_multiple", {"-sm", "5"}, "", WRITE_ERROR, 1, "/dev/full"},
-      {"write_error_usage", {}, "", WRITE_ERROR, 1, "/dev/full"},
-      {"write_error_version", {"-ver"}, "", WRITE_ERROR, 1, "/dev/full"},
+      {"write_error_result", {"-s", "30"}, "", FULL_DEVICE_ERROR, 1, "/dev/full"},
+      {"write_error_multiple", {"-sm", "5"}, "", FULL_DEVICE_ERROR, 1, "/dev/full"},
+      {"write_error_usage", {}, "", FULL_DEVICE_ERROR, 1, "/dev/full"},
+      {"write_error_version", {"-ver"}, "", FULL_DEVICE_ERROR, 1, "/dev/full"},
   };
   return table;
 }
@@ -383,7 +337,7 @@ std::vector<Sweep> sweep() {
 
 // The line that every addition bound from 199 on prints (the rows above).
 TEST(PrintedRuler, AdditionFrom199OnReaches199) {
-  EXPECT_EQ(selvek_check::checkRulerLine(A199, 199), "");
+  EXPECT_EQ(selvek_check::checkRulerLine(ADD_199, 199), "");
 }
 
 class PrintedRuler : public testing::TestWithParam<Sweep> {};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "process_run.h"
+#include "result_lines.h"
 #include "ruler_check.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr int TIMEOUT_SECONDS = 300;
 
 const std::string CLOSED = "selvek: write error: Bad file descriptor\n";
-const std::string FULL = "selvek: write error: No space left on device\n";
+const std::string FULL = selvek_test::FULL_DEVICE_ERROR;
 const std::string BROKEN_PIPE = "selvek: write error: Broken pipe\n";
 
 selvek_test::Outcome shell(const std::string& script) {

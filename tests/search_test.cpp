@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "result_lines.h"
 #include "rulers.h"
 
 namespace selvek {
@@ -17,6 +18,7 @@ using test::contents;
 using test::line;
 using test::marks;
 using test::ruler;
+using namespace selvek_test;
 
 const char* modeName(Mode mode) {
   return mode == Mode::selection ? "selection" : "addition";
@@ -45,7 +47,7 @@ TEST_F(SearchTest, SelectionStartPushesTheChildrenInMarkOrder) {
   EXPECT_EQ(first.ave, static_cast<float>(13.0 / 6));
   EXPECT_EQ(marks(second), (std::vector<int32_t>{0, 1, 3}));
   EXPECT_EQ(second.vek, 3);
-  EXPECT_EQ(line(second), "vek( 3): (t= 3 s=0) [ 0, 1, 3] (corr = 0.300000 ave = 1.666667)\n");
+  EXPECT_EQ(line(second), SELECT_3);
 }
 
 TEST_F(SearchTest, StatusesOfSearchesWithNothingToDo) {
@@ -84,22 +86,15 @@ TEST_F(SearchTest, OneContextServesSearchesInARow) {
     const char* result;  // the result line; nullptr when the search fails
   };
   const Case cases[] = {
-      {Mode::selection, 10, 0.5f, Status::found,
-       "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)\n"},
-      // Fills the stack: evictions.
-      {Mode::addition, 12, 0.5f, Status::found,
-       "vek(12): (t= 6 s=0) [ 0, 5, 7, 8,11,17] (corr = 0.000000 ave = 0.000000)\n"},
+      {Mode::selection, 10, 0.5f, Status::found, SELECT_10},
+      {Mode::addition, 12, 0.5f, Status::found, ADD_12},  // fills the stack: evictions
       {Mode::selection, 0, 0.5f, Status::sum_zero, nullptr},
       {Mode::addition, 1, 0.5f, Status::stack_empty, nullptr},
       // More than 1499 records wait at times: best-first pops.
-      {Mode::selection, 16, 2.0f, Status::found,
-       "vek(16): (t= 7 s=0) [ 0, 2, 3,10,11,15,16] (corr = 0.993007 ave = 25.535715)\n"},
-      {Mode::selection, 10, 2.0f, Status::found,
-       "vek(10): (t= 6 s=0) [ 0, 4, 7, 8, 9,10] (corr = 0.716129 ave = 14.761905)\n"},
-      {Mode::addition, 16, 0.5f, Status::found,
-       "vek(16): (t= 7 s=0) [ 0, 7, 8, 9,11,13,23] (corr = 0.000000 ave = 0.000000)\n"},
-      {Mode::selection, 10, 0.5f, Status::found,
-       "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)\n"},
+      {Mode::selection, 16, 2.0f, Status::found, SELECT_16_COEFF_2},
+      {Mode::selection, 10, 2.0f, Status::found, SELECT_10_COEFF_2},
+      {Mode::addition, 16, 0.5f, Status::found, ADD_16},
+      {Mode::selection, 10, 0.5f, Status::found, SELECT_10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(modeName(c.mode)) + " " + std::to_string(c.n));
@@ -121,55 +116,25 @@ TEST_F(SearchTest, OneContextServesSearchesInARow) {
   }
 }
 
-TEST_F(SearchTest, TraceOfTheSelectionSearchForEight) {
-  s->debug = 1;
-  s->trace = std::tmpfile();
-  ASSERT_NE(s->trace, nullptr);
-  Ruler best;
-  ASSERT_EQ(search(*s, Mode::selection, 8, best), Status::found);
-  EXPECT_EQ(contents(s->trace),
-            "vek( 8): (t= 8 s=6) [ 0, 1, 2, 3, 4, 5, 6, 8] (corr = 0.258065 ave = 4.305555)\n"
-            "vek( 8): (t= 8 s=5) [ 0, 1, 2, 3, 4, 5, 7, 8] (corr = 0.285714 ave = 4.666667)\n"
-            "vek( 8): (t= 8 s=10) [ 0, 1, 2, 3, 4, 6, 7, 8] (corr = 0.301676 ave = 4.972222)\n"
-            "vek( 8): (t= 7 s=10) [ 0, 2, 3, 4, 6, 7, 8] (corr = 0.185393 ave = 6.357143)\n"
-            "vek( 8): (t= 7 s=13) [ 0, 1, 2, 3, 4, 7, 8] (corr = 0.300699 ave = 5.107143)\n"
-            "vek( 8): (t= 7 s=11) [ 0, 1, 2, 3, 4, 6, 8] (corr = 0.307692 ave = 4.642857)\n"
-            "vek( 8): (t= 6 s=10) [ 0, 3, 4, 6, 7, 8] (corr = 0.287356 ave = 8.285714)\n"
-            "vek( 8): (t= 6 s=9) [ 0, 1, 2, 3, 4, 8] (corr = 0.361702 ave = 4.476191)\n"
-            "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n");
-  EXPECT_EQ(line(best, s->cand.stack),
-            "vek( 8): (t= 5 s=0) [ 0, 3, 6, 7, 8] (corr = 0.518987 ave = 10.533334)\n");
-  std::fclose(s->trace);
-}
-
-TEST_F(SearchTest, TraceOfTheAdditionSearchForEight) {
-  s->debug = 1;
-  s->trace = std::tmpfile();
-  ASSERT_NE(s->trace, nullptr);
-  Ruler best;
-  ASSERT_EQ(search(*s, Mode::addition, 8, best), Status::found);
-  EXPECT_EQ(contents(s->trace),
-            "vek( 3): (t= 3 s=1) [ 0, 1, 3] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 4): (t= 5 s=9) [ 0, 1, 2, 3, 4] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 4): (t= 4 s=12) [ 0, 2, 3, 6] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 5): (t= 6 s=23) [ 0, 1, 2, 3, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 5): (t= 5 s=25) [ 0, 1, 2, 4, 5] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 5): (t= 4 s=42) [ 0, 1, 2, 5] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 6): (t= 7 s=53) [ 0, 1, 2, 3, 4, 5, 6] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 6): (t= 6 s=54) [ 0, 1, 3, 4, 5, 9] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 6): (t= 5 s=64) [ 0, 2, 4, 5,10] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 7): (t= 8 s=91) [ 0, 1, 2, 3, 4, 5, 6, 7] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 7): (t= 7 s=91) [ 0, 1, 3, 4, 5, 6,10] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 7): (t= 6 s=91) [ 0, 4, 5, 6, 9,16] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 7): (t= 5 s=92) [ 0, 4, 5, 7,11] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 8): (t= 9 s=104) [ 0, 1, 2, 3, 4, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 8): (t= 8 s=103) [ 0, 1, 2, 3, 5, 6, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 8): (t= 7 s=96) [ 0, 3, 5, 6, 7,10,13] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 8): (t= 6 s=56) [ 0, 1, 2, 4, 7, 8] (corr = 0.000000 ave = 0.000000)\n"
-            "vek( 8): (t= 5 s=3) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n");
-  EXPECT_EQ(line(best, s->cand.stack),
-            "vek( 8): (t= 5 s=0) [ 0, 1, 5, 6, 8] (corr = 0.000000 ave = 0.000000)\n");
-  std::fclose(s->trace);
+TEST_F(SearchTest, TracesOfTheSearchesForEight) {
+  struct Case {
+    Mode mode;
+    const char* trace;
+    const char* result;
+  };
+  for (const Case& c : {Case{Mode::selection, SELECT_8_TRACE, SELECT_8},
+                        Case{Mode::addition, ADD_8_TRACE, ADD_8}}) {
+    SCOPED_TRACE(modeName(c.mode));
+    const auto fresh = std::make_unique<Search>();
+    fresh->debug = 1;
+    fresh->trace = std::tmpfile();
+    ASSERT_NE(fresh->trace, nullptr);
+    Ruler best;
+    ASSERT_EQ(search(*fresh, c.mode, 8, best), Status::found);
+    EXPECT_EQ(contents(fresh->trace), c.trace);
+    EXPECT_EQ(line(best, fresh->cand.stack), c.result);
+    std::fclose(fresh->trace);
+  }
 }
 
 TEST_F(SearchTest, NoTraceWithoutDebug) {
