@@ -205,8 +205,8 @@ std::string judge(const Expected& e, const selvek_test::Outcome& o) {
       return exact(selvek_model::USAGE, "", 0);
     case Kind::version: {
       const std::string line = selvek_model::VERSION_LINE;
-      const bool ok = o.exitCode == 0 && o.err.empty() && o.out.size() > line.size() &&
-                      o.out.compare(o.out.size() - line.size(), line.size(), line) == 0;
+      const bool ok =
+          o.exitCode == 0 && o.err.empty() && o.out.size() > line.size() && o.out.ends_with(line);
       return ok ? "" : "expected the version text";
     }
     case Kind::reject:

@@ -40,9 +40,8 @@ class LostOutput : public testing::TestWithParam<Lost> {};
 TEST_P(LostOutput, IsReportedWithStatusOne) {
   const selvek_test::Outcome o = shell(GetParam().script);
   const std::string& tail = GetParam().err;
-  const bool ends = o.err.size() >= tail.size() &&
-                    o.err.compare(o.err.size() - tail.size(), tail.size(), tail) == 0;
-  EXPECT_TRUE(o.exitCode == 1 && o.out.empty() && ends) << selvek_test::describe(o);
+  EXPECT_TRUE(o.exitCode == 1 && o.out.empty() && o.err.ends_with(tail))
+      << selvek_test::describe(o);
   // Only the debug trace may come before the message, and the message once.
   if (o.err.find("vek(") == std::string::npos) {
     EXPECT_EQ(o.err, tail);

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "linear/linear.h"
+#include "rulers.h"
 #include "search.h"
 
 namespace selvek {
@@ -18,15 +20,6 @@ struct Outcome {
   std::string trace;  // debug lines
 };
 
-std::string drain(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
-
 template <class Context>
 Outcome runOne(Context& s, Mode mode, int32_t n, float coeff, bool debug) {
   s.coeff = coeff;
@@ -35,11 +28,9 @@ Outcome runOne(Context& s, Mode mode, int32_t n, float coeff, bool debug) {
   Ruler best{};
   Outcome run{};
   run.status = search(s, mode, n, best);
-  if (run.status == Status::found) {
-    char line[MAX_LINE];
-    run.line.assign(line, formatVEK(line, best, s.cand.stack));
-  }
-  run.trace = drain(s.trace);
+  if (run.status == Status::found) run.line = test::line(best, s.cand.stack);
+  run.trace = test::contents(s.trace);
+  std::fclose(s.trace);
   return run;
 }
 
@@ -49,6 +40,11 @@ struct Case {
   float coeff;
   bool debug;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << (c.mode == Mode::selection ? "selection " : "addition ") << c.first << ".." << c.last
+      << " coeff " << c.coeff << (c.debug ? " debug" : "");
+}
 
 class SearchDiff : public testing::TestWithParam<Case> {};
 
