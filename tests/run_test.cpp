@@ -1,0 +1,396 @@
+// The run over many numbers on worker threads against the run on one thread:
+// the same bytes on both streams and the same status, whatever the searches
+// and the output stream do. The searches come in through runSearches' search
+// function: the real search, or fakes that fail, dawdle or wait.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli.h"
+#include "ruler.h"
+#include "search.h"
+
+namespace selvek {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string NO_SPACE = std::string(WRITE_ERROR_TEXT) + "No space left on device\n";
+
+struct Result {
+  std::string out;  // bytes written to the output stream
+  std::string err;  // bytes written to the error stream
+  int status;
+};
+
+std::string drain(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+Command command(std::vector<const char*> args) {
+  args.insert(args.begin(), "selvek");
+  return parse(static_cast<int>(args.size()), args.data());
+}
+
+// The run with its errors to a temporary file; out stays open.
+Result runTo(std::FILE* out, const Command& cmd, unsigned workers, SearchFn searchFn) {
+  std::FILE* err = std::tmpfile();
+  EXPECT_NE(err, nullptr);
+  const int status = runSearches(cmd, out, err, workers, searchFn);
+  return {"", drain(err), status};
+}
+
+Result runWith(const Command& cmd, unsigned workers, SearchFn searchFn = search) {
+  std::FILE* out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  Result r = runTo(out, cmd, workers, searchFn);
+  r.out = drain(out);
+  return r;
+}
+
+// An output stream that takes room bytes and then fails every write with
+// ENOSPC, as a full device does (a short count, as a cookie stream's write
+// reports an error). lines counts the line ends it has taken.
+struct Sink {
+  std::size_t room;
+  std::string taken;
+  std::atomic<std::size_t> lines{0};
+};
+
+ssize_t sinkWrite(void* cookie, const char* buf, std::size_t size) {
+  Sink& sink = *static_cast<Sink*>(cookie);
+  const std::size_t n = std::min(size, sink.room - sink.taken.size());
+  if (n < size) errno = ENOSPC;
+  sink.taken.append(buf, n);
+  sink.lines += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+  return static_cast<ssize_t>(n);
+}
+
+std::FILE* openSink(Sink& sink, int buffering) {
+  std::FILE* f = fopencookie(&sink, "w", {nullptr, sinkWrite, nullptr, nullptr});
+  EXPECT_NE(f, nullptr);
+  EXPECT_EQ(std::setvbuf(f, nullptr, buffering, BUFSIZ), 0);
+  return f;
+}
+
+// The bytes the run got into the sink, before fclose could flush anything.
+Result runToSink(Sink& sink, int buffering, const Command& cmd, unsigned workers,
+                 SearchFn searchFn = search) {
+  std::FILE* out = openSink(sink, buffering);
+  Result r = runTo(out, cmd, workers, searchFn);
+  r.out = sink.taken;
+  std::fclose(out);
+  return r;
+}
+
+// --- Real searches: the multiple run is the single runs one after another.
+
+struct Multiple {
+  const char* name;               // test name
+  std::vector<const char*> args;  // the multiple run
+  const char* single;             // the flag of its single runs
+};
+
+void PrintTo(const Multiple& m, std::ostream* os) {
+  for (const char* a : m.args) *os << a << ' ';
+}
+
+class MultipleRun : public testing::TestWithParam<Multiple> {};
+
+TEST_P(MultipleRun, WritesTheSingleRunsInOrder) {
+  const Multiple& c = GetParam();
+  const Command cmd = command(c.args);
+  std::string singles;
+  for (int32_t n = 3; n <= cmd.n; ++n) {
+    std::vector<const char*> args = c.args;
+    const std::string number = std::to_string(n);
+    args[0] = c.single;
+    args[1] = number.c_str();
+    const Result r = runWith(command(args), 1);
+    ASSERT_TRUE(r.status == EXIT_OK && r.err.empty()) << "n=" << n << ": " << r.err;
+    singles += r.out;
+  }
+  for (unsigned workers : {1u, 2u, 4u, 8u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    const Result r = runWith(cmd, workers);
+    EXPECT_EQ(r.out, singles);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, EXIT_OK);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MultipleRun,
+    testing::Values(Multiple{"selection_60", {"-sm", "60"}, "-s"},
+                    Multiple{"addition_40", {"-am", "40"}, "-a"},
+                    // The workers search with the coefficient too.
+                    Multiple{"selection_30_coefficient", {"-sm", "30", "1.5"}, "-s"}),
+    [](const testing::TestParamInfo<Multiple>& p) { return std::string(p.param.name); });
+
+// --- A write that fails in the middle of the run: the bytes that got out,
+// the message and the status are those of the run on one thread. A fully
+// buffered stream keeps the fault from the writer until it flushes; an
+// unbuffered one reports it on the write and has nothing to flush.
+
+TEST(MultipleRunLostOutput, StopsWhereTheRunOnOneThreadStops) {
+  const Command cmd = command({"-sm", "40"});
+  const std::string full = runWith(cmd, 1).out;
+  const std::size_t line = full.find('\n') + 1;
+  const std::size_t tenth = full.find("vek(10)");
+  ASSERT_NE(tenth, std::string::npos);
+  const std::size_t rooms[] = {
+      0,                // the first write
+      10,               // inside the first line
+      line,             // just the first line
+      line + 1,         // one byte of the second
+      tenth + 7,        // inside a later line
+      full.size() - 1,  // all but the last line end
+      full.size(),      // nothing lost
+  };
+  for (int buffering : {_IOFBF, _IONBF}) {
+    for (std::size_t room : rooms) {
+      SCOPED_TRACE((buffering == _IOFBF ? "buffered, room " : "unbuffered, room ") +
+                   std::to_string(room));
+      Sink one{room, {}};
+      const Result sequential = runToSink(one, buffering, cmd, 1);
+      EXPECT_EQ(sequential.out, full.substr(0, room));
+      EXPECT_EQ(sequential.err, room < full.size() ? NO_SPACE : "");
+      EXPECT_EQ(sequential.status, room < full.size() ? EXIT_FAILED : EXIT_OK);
+      Sink four{room, {}};
+      const Result concurrent = runToSink(four, buffering, cmd, 4);
+      EXPECT_EQ(concurrent.out, sequential.out);
+      EXPECT_EQ(concurrent.err, sequential.err);
+      EXPECT_EQ(concurrent.status, sequential.status);
+    }
+  }
+}
+
+// --- Fake searches. Each number n is found as the ruler 0, n, unless the
+// fake says otherwise; a few numbers take a while, so that later numbers
+// finish first. Plain globals: they are set before a run starts its workers.
+
+constexpr int32_t LAST = 199;  // the fakes' runs are -am 199: more numbers than the workers hold
+
+Ruler fakeRuler(int32_t n) {
+  Ruler r{};
+  r.tac[1] = n;
+  r.t = 2;
+  r.vek = n;
+  r.corr = static_cast<float>(n);
+  return r;
+}
+
+std::string fakeLines(int32_t first, int32_t last) {
+  std::string text;
+  char line[MAX_LINE];
+  for (int32_t n = first; n <= last; ++n) text.append(line, formatVEK(line, fakeRuler(n), 0));
+  return text;
+}
+
+Status fakeFound(int32_t n, Ruler& best) {
+  if (n % 11 == 0) std::this_thread::sleep_for(3ms);
+  best = fakeRuler(n);
+  return Status::found;
+}
+
+Status slowAtTimesFound(Search&, Mode, int32_t n, Ruler& best) {
+  return fakeFound(n, best);
+}
+
+int32_t failAt;   // the number whose search fails
+Status failWith;  // and how
+Status failingSearch(Search&, Mode, int32_t n, Ruler& best) {
+  if (n != failAt) return fakeFound(n, best);
+  std::this_thread::sleep_for(3ms);
+  return failWith;
+}
+
+TEST(FakeSearches, SlowNumbersStillComeOutInOrder) {
+  for (unsigned workers : {1u, 2u, 4u, 8u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    const Result r = runWith(command({"-am", "199"}), workers, slowAtTimesFound);
+    EXPECT_EQ(r.out, fakeLines(3, LAST));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, EXIT_OK);
+  }
+}
+
+TEST(FakeSearches, AFailureEndsTheRunAfterTheLinesBelowIt) {
+  const struct {
+    Status status;
+    std::string err;  // the failure's messages
+  } failures[] = {
+      {Status::stack_empty, std::string(STACK_EMPTY_POP_TEXT) + STACK_EMPTY_TEXT},
+      {Status::sum_zero, SUM_ZERO_TEXT},
+  };
+  for (const auto& f : failures) {
+    for (int32_t k : {3, 100, LAST}) {  // the first number, the middle, the last
+      failAt = k;
+      failWith = f.status;
+      for (unsigned workers : {1u, 4u, 8u}) {
+        SCOPED_TRACE(f.err + " at " + std::to_string(k) + ", workers=" + std::to_string(workers));
+        const Result r = runWith(command({"-am", "199"}), workers, failingSearch);
+        EXPECT_EQ(r.out, fakeLines(3, k - 1));
+        EXPECT_EQ(r.err, f.err);
+        EXPECT_EQ(r.status, EXIT_FAILED);
+      }
+    }
+  }
+}
+
+// Each line goes out as soon as it and those before it are known: the search
+// of WAIT_AT waits until the lines below it are in the sink, and gives up
+// with a failure after a while.
+constexpr int32_t WAIT_AT = 150;
+const Sink* progressSink;
+Status waitsForTheLinesBelow(Search&, Mode, int32_t n, Ruler& best) {
+  const auto below = static_cast<std::size_t>(n - 3);
+  for (int i = 0; n == WAIT_AT && progressSink->lines < below; ++i) {
+    if (i == 10'000) return Status::stack_empty;
+    std::this_thread::sleep_for(1ms);
+  }
+  return fakeFound(n, best);
+}
+
+TEST(FakeSearches, EachLineIsWrittenOnceTheLinesBeforeItAre) {
+  for (unsigned workers : {1u, 2u, 4u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    Sink sink{SIZE_MAX, {}};
+    progressSink = &sink;
+    const Result r =
+        runToSink(sink, _IOFBF, command({"-am", "199"}), workers, waitsForTheLinesBelow);
+    EXPECT_EQ(r.out, fakeLines(3, LAST));
+    EXPECT_EQ(r.status, EXIT_OK);
+  }
+}
+
+// Once the run is over, the searches still running are told to stop, so the
+// process can end without waiting for them: the numbers above failAt wait
+// for the cancel, and count the times it never came.
+std::atomic<int> neverCancelled;
+Status waitsForTheCancel(Search& s, Mode mode, int32_t n, Ruler& best) {
+  if (n <= failAt) return failingSearch(s, mode, n, best);
+  for (int i = 0; i < 10'000; ++i) {
+    if (s.cancel != nullptr && s.cancel->load()) return Status::cancelled;
+    std::this_thread::sleep_for(1ms);
+  }
+  ++neverCancelled;
+  best = fakeRuler(n);
+  return Status::found;
+}
+
+TEST(FakeSearches, TheSearchesInFlightAreCancelledWhenTheRunEnds) {
+  const struct {
+    const char* name;
+    int32_t failAt;
+    std::size_t room;  // of the output stream
+    Result expected;
+  } ends[] = {
+      {"a failed search", 50, SIZE_MAX, {fakeLines(3, 49), SUM_ZERO_TEXT, EXIT_FAILED}},
+      {"a lost write", 4, 0, {"", NO_SPACE, EXIT_FAILED}},
+  };
+  for (const auto& e : ends) {
+    failAt = e.failAt;
+    failWith = Status::sum_zero;
+    for (unsigned workers : {1u, 2u, 4u, 8u}) {
+      SCOPED_TRACE(std::string(e.name) + ", workers=" + std::to_string(workers));
+      neverCancelled = 0;
+      Sink sink{e.room, {}};
+      const Result r = runToSink(sink, _IOFBF, command({"-am", "199"}), workers, waitsForTheCancel);
+      EXPECT_EQ(r.out, e.expected.out);
+      EXPECT_EQ(r.err, e.expected.err);
+      EXPECT_EQ(r.status, e.expected.status);
+      EXPECT_EQ(neverCancelled, 0);
+    }
+  }
+}
+
+// --- The real searches stop when told to, and leave their context ready for
+// the next number.
+
+TEST(Cancel, AStoppedSearchLeavesItsContextReady) {
+  for (Mode mode : {Mode::selection, Mode::addition}) {
+    SCOPED_TRACE(mode == Mode::selection ? "selection" : "addition");
+    auto fresh = std::make_unique<Search>();
+    Ruler expected;
+    ASSERT_EQ(search(*fresh, mode, 30, expected), Status::found);
+    char line[MAX_LINE];
+    const std::string expectedLine(line, formatVEK(line, expected, fresh->cand.stack));
+
+    auto s = std::make_unique<Search>();
+    std::atomic<bool> stop{true};
+    s->cancel = &stop;
+    Ruler best;
+    EXPECT_EQ(search(*s, mode, 30, best), Status::cancelled);
+    EXPECT_EQ(s->cand.stack, 0);
+    stop = false;
+    ASSERT_EQ(search(*s, mode, 30, best), Status::found);
+    EXPECT_EQ(std::string(line, formatVEK(line, best, s->cand.stack)), expectedLine);
+  }
+}
+
+// --- The number of workers.
+
+unsigned affinityCpus() {
+  cpu_set_t set;
+  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+TEST(WorkersFor, OnePerProcessorOfTheAffinityMaskAndNoMoreThanTheNumbers) {
+  const unsigned cpus = affinityCpus();
+  EXPECT_EQ(workersFor(1'000'000), cpus);
+  EXPECT_EQ(workersFor(197), std::min(197u, cpus));
+  EXPECT_EQ(workersFor(2), std::min(2u, cpus));
+  for (int64_t numbers : {int64_t{1}, int64_t{0}, int64_t{-1}, INT64_MIN}) {
+    EXPECT_EQ(workersFor(numbers), 1u) << numbers;
+  }
+}
+
+// A child process narrows its own mask to its first k processors and exits
+// with what workersFor(100) gives there.
+int workersInAChildOn(unsigned k) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    cpu_set_t set;
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) _exit(255);
+    for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<unsigned>(CPU_COUNT(&narrow)) < k; ++cpu) {
+      if (CPU_ISSET(cpu, &set)) CPU_SET(cpu, &narrow);
+    }
+    if (sched_setaffinity(0, sizeof narrow, &narrow) != 0) _exit(255);
+    _exit(static_cast<int>(workersFor(100)));
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(WorkersFor, FollowsANarrowerMask) {
+  const unsigned cpus = affinityCpus();
+  for (unsigned k = 1; k <= std::min(3u, cpus); ++k) {
+    EXPECT_EQ(workersInAChildOn(k), static_cast<int>(k)) << k << " processors";
+  }
+}
+
+}  // namespace
+}  // namespace selvek
