@@ -187,7 +187,8 @@ TEST(MultipleRunLostOutput, StopsWhereTheRunOnOneThreadStops) {
 // fake says otherwise; a few numbers take a while, so that later numbers
 // finish first. Plain globals: they are set before a run starts its workers.
 
-constexpr int32_t LAST = 199;  // the fakes' runs are -am 199: more numbers than the workers hold
+constexpr int32_t LAST =
+    199;  // the fakes run -am 199: more numbers than a run keeps ahead of its writer
 
 Ruler fakeRuler(int32_t n) {
   Ruler r{};
