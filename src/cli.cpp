@@ -90,12 +90,19 @@ bool writeText(std::FILE* out, const char* text) {
   return std::fflush(out) == 0 && written;
 }
 
+// Writes the messages of a failed search; returns the status that ends the run.
 int reportFailure(Status st, std::FILE* err) {
-  if (st == Status::stack_empty) {
-    std::fputs(STACK_EMPTY_POP_TEXT, err);
-    std::fputs(STACK_EMPTY_TEXT, err);
-  } else {
-    std::fputs(SUM_ZERO_TEXT, err);
+  switch (st) {
+    case Status::stack_empty:
+      std::fputs(STACK_EMPTY_POP_TEXT, err);
+      std::fputs(STACK_EMPTY_TEXT, err);
+      break;
+    case Status::sum_zero:
+      std::fputs(SUM_ZERO_TEXT, err);
+      break;
+    case Status::found:
+    case Status::cancelled:  // stopped by the run itself, which has said why
+      break;
   }
   std::fflush(err);
   return EXIT_FAILED;
@@ -187,8 +194,9 @@ class Pipeline {
       }
       Ruler best;
       Outcome o;
+      // Every number taken gets its outcome, cancelled too, so the writer
+      // never waits for a slot that nobody fills.
       o.status = searchFn_(*s, cmd_.mode, static_cast<int32_t>(k), best);
-      if (o.status == Status::cancelled) return;
       if (o.status == Status::found) o.length = formatVEK(o.line, best, s->cand.stack);
       {
         std::lock_guard<std::mutex> hold(mutex_);
