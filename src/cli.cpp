@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -116,20 +118,16 @@ struct Outcome {
 };
 
 // The numbers of a multiple run, searched by workers and written in order by
-// the calling thread. Worker w takes the lowest number not yet taken, so the
+// the calling thread. A worker takes the lowest number not yet taken, so the
 // numbers finish roughly in order; a ring of outcomes holds those finished
 // ahead of the writer, and a worker waits while the ring has no room.
+// Everything is allocated before the first search, without exceptions: when
+// memory or threads run short, fewer workers run, or none and the caller
+// searches on its own thread.
 class Pipeline {
  public:
-  Pipeline(const Command& cmd, int64_t first, int64_t last, unsigned workers, SearchFn searchFn)
-      : cmd_(cmd),
-        next_(first),
-        written_(first),
-        last_(last),
-        searchFn_(searchFn),
-        ring_(std::max<std::size_t>(64, 4 * std::size_t{workers})) {
-    for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
-  }
+  Pipeline(const Command& cmd, int64_t first, int64_t last, SearchFn searchFn)
+      : cmd_(cmd), next_(first), written_(first), last_(last), searchFn_(searchFn) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
@@ -141,26 +139,45 @@ class Pipeline {
     }
     cancel_.store(true, std::memory_order_relaxed);
     roomFreed_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (unsigned w = 0; w < started_; ++w) pthread_join(workers_[w].thread, nullptr);
+  }
+
+  // Starts up to `wanted` workers, each with its own search context, and
+  // returns how many run.
+  unsigned start(unsigned wanted) {
+    ringSize_ = std::max<std::size_t>(64, 4 * std::size_t{wanted});
+    ring_.reset(new (std::nothrow) Slot[ringSize_]);
+    workers_.reset(new (std::nothrow) Worker[wanted]);
+    if (!ring_ || !workers_) return 0;
+    for (unsigned w = 0; w < wanted; ++w) {
+      Worker& worker = workers_[w];
+      worker.pipeline = this;
+      worker.search.reset(new (std::nothrow) Search);
+      if (!worker.search) break;
+      worker.search->coeff = cmd_.coeff;
+      worker.search->cancel = &cancel_;
+      if (pthread_create(&worker.thread, nullptr, &Pipeline::work, &worker) != 0) break;
+      ++started_;
+    }
+    return started_;
   }
 
   // Writes the outcomes in order; returns the exit status of the run.
   int write(std::FILE* out, std::FILE* err) {
     for (int64_t k = written_; k <= last_; ++k) {
-      Outcome* o = nullptr;
+      Slot& slot = slotOf(k);
       {
         std::unique_lock<std::mutex> hold(mutex_);
-        Slot& slot = slotOf(k);
         outcomeReady_.wait(hold, [&] { return slot.ready; });
-        o = &slot.outcome;
       }
       // The slot is the writer's until it marks it free.
-      if (o->status != Status::found) return reportFailure(o->status, err);
-      if (!(std::fwrite(o->line, 1, o->length, out) == o->length && std::fflush(out) == 0))
+      const Outcome& o = slot.outcome;
+      if (o.status != Status::found) return reportFailure(o.status, err);
+      if (!(std::fwrite(o.line, 1, o.length, out) == o.length && std::fflush(out) == 0))
         return writeError(err);
       {
         std::lock_guard<std::mutex> hold(mutex_);
-        slotOf(k).ready = false;
+        slot.ready = false;
         written_ = k + 1;
       }
       roomFreed_.notify_all();
@@ -174,34 +191,43 @@ class Pipeline {
     Outcome outcome;
   };
 
+  struct Worker {
+    Pipeline* pipeline = nullptr;
+    std::unique_ptr<Search> search;  // this worker's own candidate stack
+    pthread_t thread{};
+  };
+
   Slot& slotOf(int64_t k) {
-    return ring_[static_cast<std::size_t>(k) % ring_.size()];
+    return ring_[static_cast<std::size_t>(k) % ringSize_];
   }
 
-  void work() {
-    auto s = std::make_unique_for_overwrite<Search>();
-    s->coeff = cmd_.coeff;
-    s->cancel = &cancel_;
+  static void* work(void* arg) {
+    Worker& worker = *static_cast<Worker*>(arg);
+    worker.pipeline->searchAll(*worker.search);
+    return nullptr;
+  }
+
+  void searchAll(Search& s) {
     for (;;) {
       int64_t k = 0;
       {
         std::unique_lock<std::mutex> hold(mutex_);
         roomFreed_.wait(hold, [&] {
-          return stop_ || next_ > last_ || next_ < written_ + static_cast<int64_t>(ring_.size());
+          return stop_ || next_ > last_ || next_ < written_ + static_cast<int64_t>(ringSize_);
         });
         if (stop_ || next_ > last_) return;
         k = next_++;
       }
-      Ruler best;
-      Outcome o;
+      // The slot of k is this worker's from taking k until it is ready.
       // Every number taken gets its outcome, cancelled too, so the writer
       // never waits for a slot that nobody fills.
-      o.status = searchFn_(*s, cmd_.mode, static_cast<int32_t>(k), best);
-      if (o.status == Status::found) o.length = formatVEK(o.line, best, s->cand.stack);
+      Slot& slot = slotOf(k);
+      Ruler best;
+      slot.outcome.status = searchFn_(s, cmd_.mode, static_cast<int32_t>(k), best);
+      if (slot.outcome.status == Status::found)
+        slot.outcome.length = formatVEK(slot.outcome.line, best, s.cand.stack);
       {
         std::lock_guard<std::mutex> hold(mutex_);
-        Slot& slot = slotOf(k);
-        slot.outcome = o;
         slot.ready = true;
       }
       outcomeReady_.notify_one();
@@ -218,9 +244,17 @@ class Pipeline {
   int64_t written_;  // lowest number not written
   const int64_t last_;
   const SearchFn searchFn_;
-  std::vector<Slot> ring_;
-  std::vector<std::thread> threads_;
+  std::unique_ptr<Slot[]> ring_;
+  std::size_t ringSize_ = 0;
+  std::unique_ptr<Worker[]> workers_;
+  unsigned started_ = 0;  // workers running, the first ones of workers_
 };
+
+int outOfMemory(std::FILE* err) {
+  std::fputs(NO_MEMORY_TEXT, err);
+  std::fflush(err);
+  return EXIT_FAILED;
+}
 
 }  // namespace
 
@@ -238,10 +272,11 @@ int runSearches(const Command& cmd, std::FILE* out, std::FILE* err, unsigned wor
   const int64_t last = cmd.n;
   if (first > last) return EXIT_OK;
   if (workers > 1 && cmd.multiple && !cmd.debug) {
-    Pipeline pipeline(cmd, first, last, workers, searchFn);
-    return pipeline.write(out, err);
+    Pipeline pipeline(cmd, first, last, searchFn);
+    if (pipeline.start(workers) > 0) return pipeline.write(out, err);
   }
-  auto s = std::make_unique_for_overwrite<Search>();
+  const std::unique_ptr<Search> s(new (std::nothrow) Search);
+  if (!s) return outOfMemory(err);
   s->debug = cmd.debug;
   s->coeff = cmd.coeff;
   s->trace = err;

@@ -33,6 +33,8 @@ constexpr char NO_COMMAND_TEXT[] = " Error: no command -(s|a)";
 constexpr char UNKNOWN_COMMAND_TEXT[] = " Error: unknow command";
 constexpr char NO_NUMBER_TEXT[] = " Error: no number";
 constexpr char TOO_LARGE_TEXT[] = " Error: number too large (max 199)";
+// No memory for a search context.
+constexpr char NO_MEMORY_TEXT[] = "selvek: out of memory\n";
 // Lost output: this, the system's reason and a line end.
 constexpr char WRITE_ERROR_TEXT[] = "selvek: write error: ";
 

@@ -131,8 +131,7 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   // Every removal takes away r.t pairs, so either all children have pairs
   // left to average over or the first one already has none.
   if (r.sum - r.t == 0) return Status::sum_zero;
-  assert(r.tac[0] >= 0 && r.tac[r.t - 1] < MAX_TAC && r.t <= MAX_TAC);
-  assert(target < MAX_TAC);
+  assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
   uint64_t lockedAt[MARK_WORDS];
   lockedMarks(r, target, lockedAt);
   uint64_t marks = 0;         // sum of the mark keys of r
@@ -300,6 +299,7 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit) {
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
+  assert(r.vek == calcVEK(r));
   offer(s, r, MarkSet(r), m, limit);
 }
 

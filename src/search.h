@@ -41,7 +41,9 @@ struct Search {
 /// n. Requires n < MAX_TAC.
 Status init(Search& s, int32_t n);
 
-/// Pushes every one-mark removal of r whose reach is exactly target.
+/// Pushes every one-mark removal of r whose reach is exactly target. r is a
+/// selection record: its marks run from 0 to target and measure every
+/// distance up to it, as those of init and its descendants do.
 Status pushSub(Search& s, const Ruler& r, int32_t target);
 
 /// Selection driver: runs on what init pushed, leaves the best in best.
@@ -50,12 +52,14 @@ Status selvek(Search& s, int32_t n, Ruler& best);
 /// Addition start: pushes the admissible extensions of 0, 1.
 Status addinit(Search& s, int32_t n);
 
-/// Offers r extended at each mark by reach + 1 to the right, then the left.
+/// Offers r, an addition record, extended at each mark by reach + 1 to the
+/// right, then the left.
 void pushAdd(Search& s, const Ruler& r, int32_t limit);
 
 /// Adds mark m to a copy of r and keeps it if its reach covers m and stays
 /// within limit; on a full stack it takes the place of the worst record when
-/// it ranks above it.
+/// it ranks above it. r is an addition record: normalized, with vek its reach,
+/// as those of addinit and its descendants are.
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
 
 /// Addition driver: runs on what addinit pushed, leaves the best in best.

@@ -128,7 +128,7 @@ struct CandidateStack {
 };
 
 /// The record at position i: waiting for i < stack, the popped one at the
-/// index popr returned until the next push.
+/// index popr returned until the next push or take.
 inline const Ruler& at(const CandidateStack& s, int i) {
   return s.cells[s.rstack[static_cast<std::size_t>(i)]];
 }

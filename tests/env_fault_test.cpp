@@ -87,4 +87,30 @@ TEST(ReaderGone, WithSigpipeIgnoredIsReportedWithStatusOne) {
   EXPECT_EQ(o.err, BROKEN_PIPE + "status 1\n") << selvek_test::describe(o);
 }
 
+// Short of memory. Under the sanitizers a program needs far more address
+// space than the limits below, so these run in the plain builds only.
+class ShortOfMemory : public testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef SELVEK_SANITIZED
+    GTEST_SKIP() << "address-space limits do not apply to sanitized programs";
+#endif
+  }
+};
+
+// Too little for even one candidate stack: a message, no output, status 1.
+TEST_F(ShortOfMemory, WithoutRoomForOneSearchIsReported) {
+  const selvek_test::Outcome o = shell("ulimit -v 8000; exec \"$0\" -s 40");
+  EXPECT_TRUE(o.exitCode == 1 && o.out.empty() && o.err == "selvek: out of memory\n")
+      << selvek_test::describe(o);
+}
+
+// Room for a few workers only: the multiple run uses fewer, with the same lines.
+TEST_F(ShortOfMemory, MultipleRunUsesTheWorkersThatFit) {
+  const selvek_test::Outcome limited = shell("ulimit -v 60000; exec \"$0\" -am 60");
+  const selvek_test::Outcome free = shell("exec \"$0\" -am 60");
+  EXPECT_TRUE(limited.exitCode == 0 && limited.err.empty()) << selvek_test::describe(limited);
+  EXPECT_EQ(limited.out, free.out);
+}
+
 }  // namespace

@@ -51,7 +51,7 @@ class SearchDiff : public testing::TestWithParam<Case> {};
 TEST_P(SearchDiff, SameAsLinearDesign) {
   const Case c = GetParam();
   // One context of each kind serves the whole range, as in a multiple run.
-  auto fast = std::make_unique<Search>();
+  auto fast = std::make_unique_for_overwrite<Search>();
   auto plain = std::make_unique<linear::LinearSearch>();
   for (int32_t n = c.first; n <= c.last; ++n) {
     const Outcome a = runOne(*fast, c.mode, n, c.coeff, c.debug);
