@@ -28,7 +28,7 @@ void traceBest(const Search& s, const Ruler& best) {
 
 }  // namespace
 
-Status init(Search& s, int32_t n) {
+Ruler fullRuler(int32_t n) {
   assert(n < MAX_TAC);
   Ruler r{};
   for (int32_t i = 0; i <= n; ++i) r.tac[i] = i;
@@ -36,6 +36,22 @@ Status init(Search& s, int32_t n) {
   r.sum = 0;
   r.vek = n;
   calcChkvek(r);
+  return r;
+}
+
+Ruler startPair() {
+  Ruler r{};
+  r.tac[1] = 1;
+  r.chk[0] = 2;
+  r.chk[1] = 1;
+  r.t = 2;
+  r.sum = 1;
+  r.vek = 1;
+  return r;
+}
+
+Status init(Search& s, int32_t n) {
+  Ruler r = fullRuler(n);
   if (r.sum == 0) return Status::sum_zero;
   score(r);
   return pushSub(s, r, n);
@@ -198,15 +214,7 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
 }
 
 Status addinit(Search& s, int32_t n) {
-  Ruler r{};
-  r.tac[0] = 0;
-  r.tac[1] = 1;
-  r.chk[0] = 2;
-  r.chk[1] = 1;
-  r.t = 2;
-  r.sum = 1;
-  r.vek = 1;
-  pushAdd(s, r, n);
+  pushAdd(s, startPair(), n);
   return Status::found;
 }
 

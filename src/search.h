@@ -37,6 +37,15 @@ struct Search {
   const std::atomic<bool>* cancel = nullptr;  // when set and true: stop at the next record
 };
 
+/// The selection search's start record: the marks 0..n with their distance
+/// table, vek = n and no scores (sum is 0 for a negative n). Requires
+/// n < MAX_TAC.
+Ruler fullRuler(int32_t n);
+
+/// The addition search's start record: the marks 0 and 1, reach 1, zero
+/// scores.
+Ruler startPair();
+
 /// Selection start: pushes every one-mark removal of 0..n that keeps reach
 /// n. Requires n < MAX_TAC.
 Status init(Search& s, int32_t n);

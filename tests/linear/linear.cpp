@@ -1,7 +1,5 @@
 #include "linear.h"
 
-#include <cassert>
-
 namespace selvek::linear {
 
 int pushr(LinearStack& s, const Ruler& r) {
@@ -36,13 +34,7 @@ Status pushSub(LinearSearch& s, const Ruler& r, int32_t target) {
 }
 
 Status init(LinearSearch& s, int32_t n) {
-  assert(n < MAX_TAC);
-  Ruler r{};
-  for (int32_t i = 0; i <= n; ++i) r.tac[i] = i;
-  r.t = n + 1;
-  r.sum = 0;
-  r.vek = n;
-  calcChkvek(r);
+  Ruler r = fullRuler(n);
   if (r.sum == 0) return Status::sum_zero;
   score(r);
   return pushSub(s, r, n);
@@ -119,14 +111,7 @@ Status search(LinearSearch& s, Mode mode, int32_t n, Ruler& best) {
     const Status st = init(s, n);
     return st == Status::found ? selvek(s, n, best) : st;
   }
-  Ruler r{};
-  r.tac[1] = 1;
-  r.chk[0] = 2;
-  r.chk[1] = 1;
-  r.t = 2;
-  r.sum = 1;
-  r.vek = 1;
-  pushAdd(s, r, n);
+  pushAdd(s, startPair(), n);
   return addvek(s, n, best);
 }
 
