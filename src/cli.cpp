@@ -15,7 +15,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <vector>
 
 #include "ruler.h"
 #include "search.h"
