@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rulers.h"
+#include "search.h"
 
 namespace selvek {
 namespace {
@@ -98,13 +99,11 @@ TEST(Add, CountsTheNewMarksPairsUntilADistanceLeavesTheTable) {
 }
 
 TEST(Add, StartRecordOfTheAdditionSearch) {
-  Ruler src{};
-  src.tac[1] = 1;
-  src.chk[0] = 2;
-  src.chk[1] = 1;
-  src.t = 2;
-  src.sum = 1;
-  src.vek = 1;
+  const Ruler src = startPair();
+  EXPECT_EQ(marks(src), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(chk(src, 3), (std::vector<int32_t>{2, 1, 0}));
+  EXPECT_EQ(src.sum, 1);
+  EXPECT_EQ(src.vek, 1);
   const Ruler r = add(src, 3);
   EXPECT_EQ(marks(r), (std::vector<int32_t>{0, 1, 3}));
   EXPECT_EQ(chk(r, 5), (std::vector<int32_t>{3, 1, 1, 1, 0}));
