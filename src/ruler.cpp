@@ -75,27 +75,9 @@ double media(const Ruler& r) {
 
 double varianza(const Ruler& r) {
   const double a = r.ave;
-  const int32_t divisor = r.sum - r.tac[0];
-  constexpr int32_t SMALL = 1 << 20;
-  if (std::fabs(a) < SMALL) {
-    // The same sum in integers. With a and the marks below 2^20 every term
-    // and partial sum is an integer below 2^53, which a double holds exactly,
-    // so the result is the same. A mark m above a has |trunc(m - a)| equal
-    // to m - ceil(a), one at or below it floor(a) - m.
-    const auto below = static_cast<int64_t>(std::floor(a));
-    const auto above = static_cast<int64_t>(std::ceil(a));
-    int64_t s = 0;
-    bool small = true;
-    for (int i = 1; i < r.t && small; ++i) {
-      const int64_t m = r.tac[i];
-      small = m < SMALL && m > -SMALL;
-      s += m * (static_cast<double>(m) > a ? m - above : below - m);
-    }
-    if (small) return static_cast<double>(s) / divisor;
-  }
   double s = 0;
   for (int i = 1; i < r.t; ++i) s += r.tac[i] * std::fabs(std::trunc(r.tac[i] - a));
-  return s / divisor;
+  return s / (r.sum - r.tac[0]);
 }
 
 void score(Ruler& r) {
@@ -118,28 +100,10 @@ bool sub(const Ruler& s, int k, Ruler& out) {
   return true;
 }
 
-void normalizza(int32_t* tac, int n) {
-  if (n == 0) return;
-  const int h = n / 2;
-  bool mirror = false;
-  for (int i = 0; i < h; ++i)
-    if (tac[i + 1] - tac[i] > tac[n - 1 - i] - tac[n - 2 - i]) mirror = true;
-  if (mirror) {
-    const int32_t a = tac[0];
-    for (int i = 0; i < n; ++i) tac[i] = 2 * a - tac[i];
-    for (int i = 0; i < h; ++i) tacswap(i, n - 1 - i, tac);
-  }
-  const int32_t b = tac[0];
-  if (b != 0)
-    for (int i = 0; i < n; ++i) tac[i] -= b;
-}
-
-void normalizza(Ruler& r) {
-  normalizza(r.tac, r.t);
-}
-
 void normalizza(const int32_t* src, int n, int32_t* dst) {
   if (n == 0) return;
+  // Mirrored when some gap from the front is wider than its partner from the
+  // back; every pair is looked at.
   bool mirror = false;
   for (int i = 0; i < n / 2; ++i)
     if (src[i + 1] - src[i] > src[n - 1 - i] - src[n - 2 - i]) mirror = true;
@@ -152,6 +116,17 @@ void normalizza(const int32_t* src, int n, int32_t* dst) {
     const int32_t first = src[0];
     for (int i = 0; i < n; ++i) dst[i] = src[i] - first;
   }
+}
+
+void normalizza(int32_t* tac, int n) {
+  assert(n >= 0 && n <= MAX_TAC);
+  int32_t normal[MAX_TAC];
+  normalizza(tac, n, normal);
+  std::memcpy(tac, normal, sizeof(int32_t) * static_cast<std::size_t>(n));
+}
+
+void normalizza(Ruler& r) {
+  normalizza(r.tac, r.t);
 }
 
 std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack) {

@@ -160,32 +160,31 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
     sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
   const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
-  CandidateStack& cand = s.cand;
   for (int k = 0; k < r.t; ++k) {
     const int32_t x = r.tac[k];
     const bool keepsReach = target >= 1 && !(lockedAt[x >> 6] >> (x & 63) & 1);
-    if (!keepsReach || cand.stack >= MAX_STACK) continue;
+    if (!keepsReach) continue;
     const int32_t t = r.t - 1;
-    const uint64_t key = headerKey(r.vek, t) + marks - markKey(x);
     const auto sameChild = [&](const Ruler& w) {
       if (w.vek != r.vek || w.t != t) return false;
       for (int j = 0; j < t; ++j)
         if (w.tac[j] != r.tac[j < k ? j : j + 1]) return false;
       return true;
     };
-    if (holds(cand, key, sameChild)) continue;
-    Ruler& c = freeSlot(cand);
-    std::memcpy(c.chk, r.chk, sizeof c.chk);
-    for (int j = 0; j < r.t; ++j) --c.chk[std::abs(r.tac[j] - x)];
-    std::memcpy(c.tac, r.tac, sizeof(int32_t) * static_cast<std::size_t>(k));
-    std::memcpy(c.tac + k, r.tac + k + 1, sizeof(int32_t) * static_cast<std::size_t>(t - k));
-    c.t = t;
-    c.sum = r.sum - r.t;
-    c.vek = r.vek;
-    // The scores as score(c) gives them, from r's sums.
-    c.ave = static_cast<float>((squares - x * x) / c.sum);
-    c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
-    commit(cand, key);
+    const auto build = [&](Ruler& c) {
+      std::memcpy(c.chk, r.chk, sizeof c.chk);
+      for (int j = 0; j < r.t; ++j) --c.chk[std::abs(r.tac[j] - x)];
+      std::memcpy(c.tac, r.tac, sizeof(int32_t) * static_cast<std::size_t>(k));
+      std::memcpy(c.tac + k, r.tac + k + 1, sizeof(int32_t) * static_cast<std::size_t>(t - k));
+      c.t = t;
+      c.sum = r.sum - r.t;
+      c.vek = r.vek;
+      // The scores as score(c) gives them, from r's sums.
+      c.ave = static_cast<float>((squares - x * x) / c.sum);
+      c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
+    };
+    // A full stack loses the child.
+    (void)admit(s.cand, headerKey(r.vek, t) + marks - markKey(x), sameChild, build);
   }
   return Status::found;
 }
@@ -200,7 +199,8 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
     (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     Status st = Status::found;
-    if (cur.t < best.t || (cur.t == best.t && cur.corr > best.corr)) {
+    // Fewer marks, or as many and a higher score.
+    if (better(cur, best) || (!better(best, cur) && cur.corr > best.corr)) {
       best = cur;
       traceBest(s, best);
       st = pushSub(s, cur, n);
@@ -248,17 +248,8 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
   if (w < m || w > limit) return;
 
   const int32_t t = r.t + 1;
-  CandidateStack& cand = s.cand;
-  if (cand.stack >= MAX_STACK) {
-    // Full: the child takes the worst record's place only when it ranks above
-    // it; otherwise the worst goes back on top. Rank alone decides, so a
-    // losing child needs no marks.
-    const Ruler& x = at(cand, popr(cand, POP_WORST));
-    if (!(w > x.vek || (w == x.vek && t < x.t))) {
-      restore(cand);
-      return;
-    }
-  }
+  // Rank alone decides an eviction, so a losing child needs no marks.
+  if (s.cand.stack >= MAX_STACK && !evict(s.cand, w, t)) return;
 
   // The child's marks in standard form, and its identity.
   int32_t sorted[MAX_TAC];
@@ -275,19 +266,19 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
     return other.vek == w && other.t == t &&
            std::memcmp(other.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t)) == 0;
   };
-  if (holds(cand, key, sameChild)) return;
-  Ruler& c = freeSlot(cand);
-  std::memcpy(c.chk, r.chk, sizeof c.chk);
-  for (int j = 0; j < pos; ++j) ++c.chk[m - r.tac[j]];
-  for (int j = pos; j < r.t; ++j) ++c.chk[r.tac[j] - m];
-  ++c.chk[0];
-  std::memcpy(c.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t));
-  c.t = t;
-  c.sum = r.sum + t;
-  c.vek = w;
-  c.corr = r.corr;
-  c.ave = r.ave;
-  commit(cand, key);
+  const auto build = [&](Ruler& c) {
+    std::memcpy(c.chk, r.chk, sizeof c.chk);
+    for (int j = 0; j < pos; ++j) ++c.chk[m - r.tac[j]];
+    for (int j = pos; j < r.t; ++j) ++c.chk[r.tac[j] - m];
+    ++c.chk[0];
+    std::memcpy(c.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t));
+    c.t = t;
+    c.sum = r.sum + t;
+    c.vek = w;
+    c.corr = r.corr;
+    c.ave = r.ave;
+  };
+  (void)admit(s.cand, key, sameChild, build);
 }
 
 }  // namespace
@@ -321,7 +312,7 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
     if (cancelled(s)) return abandon(s, Status::cancelled);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
-    if (cur.vek <= n && (cur.vek > best.vek || (cur.vek == best.vek && cur.t < best.t))) {
+    if (cur.vek <= n && better(cur, best)) {
       best = cur;
       traceBest(s, best);
       pushAdd(s, best, n);

@@ -9,7 +9,7 @@
 namespace selvek {
 
 int gte(const Ruler& a, const Ruler& b) {
-  return a.vek < b.vek || (a.vek == b.vek && a.t >= b.t);
+  return better(a, b) ? 0 : 1;
 }
 
 int equal(const Ruler& a, const Ruler& b) {
@@ -152,7 +152,10 @@ uint64_t identity(const Ruler& r) {
 }
 
 void commit(CandidateStack& s, uint64_t k) {
-  assert(s.stack < MAX_STACK);
+  assert(s.pending == FILLING && s.stack < MAX_STACK);
+#ifndef NDEBUG
+  s.pending = NOTHING;
+#endif
   const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
   const Ruler& r = s.cells[cell];
   assert(hasRank(r.vek, r.t));
@@ -163,15 +166,14 @@ void commit(CandidateStack& s, uint64_t k) {
 }
 
 int pushr(CandidateStack& s, const Ruler& r) {
-  if (s.stack >= MAX_STACK || !hasRank(r.vek, r.t)) return -1;
-  const uint64_t k = identity(r);
-  if (holds(s, k, [&r](const Ruler& waiting) { return equal(r, waiting) != 0; })) return 0;
-  freeSlot(s) = r;
-  commit(s, k);
-  return 1;
+  if (!hasRank(r.vek, r.t)) return -1;
+  return admit(
+      s, identity(r), [&r](const Ruler& waiting) { return equal(r, waiting) != 0; },
+      [&r](Ruler& cell) { cell = r; });
 }
 
 int popr(CandidateStack& s, int selector) {
+  assert(s.pending != FILLING);
   if (s.stack < 1) return -2;
   const int top = s.stack - 1;
   int i = top;
@@ -186,16 +188,35 @@ int popr(CandidateStack& s, int selector) {
     std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
     enterRank(s, i, topRank);
   }
+#ifndef NDEBUG
+  s.pending = POPPED;
+#endif
   return --s.stack;
 }
 
 const Ruler& take(CandidateStack& s) {
+  assert(s.pending == POPPED && s.stack < MAX_STACK);
+#ifndef NDEBUG
+  s.pending = NOTHING;
+#endif
   std::swap(s.rstack[static_cast<std::size_t>(s.stack)], s.spare);
   return s.cells[s.spare];
 }
 
 void restore(CandidateStack& s) {
+  assert(s.pending == POPPED && s.stack < MAX_STACK);
+#ifndef NDEBUG
+  s.pending = FILLING;
+#endif
   commit(s, s.key[s.rstack[static_cast<std::size_t>(s.stack)]]);
+}
+
+bool evict(CandidateStack& s, int32_t vek, int32_t t) {
+  assert(s.stack == MAX_STACK);
+  const Ruler& worst = at(s, popr(s, POP_WORST));
+  if (better(vek, t, worst.vek, worst.t)) return true;
+  restore(s);
+  return false;
 }
 
 }  // namespace selvek

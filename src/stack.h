@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,8 +15,18 @@ constexpr int MAX_STACK = 3000;  // records the candidate stack holds
 constexpr int POP_BEST = 1;      // popr selector: the best record
 constexpr int POP_WORST = 2;     // popr selector: the worst record
 
-/// 1 when a is no better than b: lower reach, or equal reach and at least as
-/// many marks. Scores and marks play no part.
+// Better, the one ranking of records: the higher reach, and for equal reach
+// the fewer marks. Scores and marks play no part. gte, the rank index, both
+// pops, the eviction of a full stack and the searches' picks all follow it.
+constexpr bool better(int32_t vekA, int32_t tA, int32_t vekB, int32_t tB) {
+  return vekA > vekB || (vekA == vekB && tA < tB);
+}
+
+inline bool better(const Ruler& a, const Ruler& b) {
+  return better(a.vek, a.t, b.vek, b.t);
+}
+
+/// 1 when a is no better than b.
 int gte(const Ruler& a, const Ruler& b);
 
 /// 1 when a and b have the same reach, mark count and marks; chk, sum and the
@@ -67,11 +78,16 @@ inline uint64_t headerKey(int32_t vek, int32_t t) {
 
 uint64_t identity(const Ruler& r);
 
-// Ranks: how good a (vek, t) pair is, higher is better. Defined for every
-// record the stack takes: vek in [0, MAX_TAC), t in [0, MAX_TAC].
+// Ranks: better as one number, higher is better, for the reaches and mark
+// counts the stack takes: vek in [0, MAX_TAC), t in [0, MAX_TAC].
 constexpr int RANKS = MAX_TAC * (MAX_TAC + 1);
 constexpr int rankOf(int32_t vek, int32_t t) {
   return vek * (MAX_TAC + 1) + (MAX_TAC - t);
+}
+
+/// True for the reaches and mark counts the rank index orders.
+constexpr bool hasRank(int32_t vek, int32_t t) {
+  return vek >= 0 && vek < MAX_TAC && t >= 0 && t <= MAX_TAC;
 }
 
 constexpr int POSITION_WORDS = (MAX_STACK + 63) / 64;
@@ -103,12 +119,21 @@ constexpr std::array<int16_t, MAX_STACK> identityOrder() {
 // are initialized: the records and the per-cell and per-set entries are
 // written before they are read, so a stack can be allocated without
 // clearing its megabytes.
+// What the last step left to finish, for the assertions of the protocol
+// between pops and pushes.
+enum Pending : uint8_t {
+  NOTHING = 0,
+  POPPED = 1,   // the popped record sits at position stack, to take or restore
+  FILLING = 2,  // a free cell was handed out and awaits its commit
+};
+
 struct CandidateStack {
   Ruler cells[MAX_STACK + 1];                               // record storage
   std::array<int16_t, MAX_STACK> rstack = identityOrder();  // cell of each position
   int32_t stack = 0;                                        // number of waiting records
 
   int16_t spare = MAX_STACK;  // the cell outside rstack, holding the taken record
+  uint8_t pending = 0;        // the protocol's state (Pending), tracked for assertions
 
   uint64_t key[MAX_STACK + 1];     // identity key of the record in each waiting cell
   int16_t next[MAX_STACK + 1];     // next cell in the same key chain, -1 at its end
@@ -133,15 +158,10 @@ inline const Ruler& at(const CandidateStack& s, int i) {
   return s.cells[s.rstack[static_cast<std::size_t>(i)]];
 }
 
-/// True for the reaches and mark counts the rank index orders.
-constexpr bool hasRank(int32_t vek, int32_t t) {
-  return vek >= 0 && vek < MAX_TAC && t >= 0 && t <= MAX_TAC;
-}
-
-/// Stores a copy of r unless the stack is full (returns -1, no duplicate test)
-/// or r equals a waiting record (returns 0, nothing stored). Returns 1 when
-/// stored. A record outside the ranks, which no search makes, is refused like
-/// one pushed onto a full stack.
+/// Stores a copy of r by the admission rule below: returns -1 when the stack
+/// is full, 0 when r equals a waiting record, 1 when stored. A record outside
+/// the ranks, which no search makes, is refused like one pushed onto a full
+/// stack.
 int pushr(CandidateStack& s, const Ruler& r);
 
 /// Removes the best (POP_BEST) or worst (POP_WORST) record: it is exchanged
@@ -157,7 +177,7 @@ int popr(CandidateStack& s, int selector);
 const Ruler& take(CandidateStack& s);
 
 /// Pushes back the record that the last pop removed, as pushr of a copy of it
-/// would. Requires that nothing was pushed or taken since that pop.
+/// would. Requires a pop and nothing pushed or taken since.
 void restore(CandidateStack& s);
 
 /// True when a waiting record has identity key k and satisfies same.
@@ -169,14 +189,42 @@ bool holds(const CandidateStack& s, uint64_t k, Same same) {
 }
 
 /// The cell the next push fills: the popped record's, if any. Requires
-/// stack < MAX_STACK.
+/// stack < MAX_STACK and no other cell handed out but not committed.
 inline Ruler& freeSlot(CandidateStack& s) {
+  assert(s.stack < MAX_STACK && s.pending != FILLING);
+#ifndef NDEBUG
+  s.pending = FILLING;
+#endif
   return s.cells[s.rstack[static_cast<std::size_t>(s.stack)]];
 }
 
 /// Makes the record written into freeSlot a waiting one, with identity key k.
-/// The caller has checked that the stack is not full and holds no equal
-/// record.
+/// Requires a freeSlot since the last pop or commit.
 void commit(CandidateStack& s, uint64_t k);
+
+// Admission, the one rule for storing a record: a full stack refuses it
+// without a duplicate test; a record equal to a waiting one is not stored;
+// any other is stored on top. Every push goes through here: the record comes
+// as its identity key, a test same(waiting) of equality with a waiting
+// record, and build(cell), which writes it into its cell only once it is
+// admitted, so a search can test a child before it exists. Returns -1, 0 or
+// 1 as pushr does.
+template <class Same, class Build>
+int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
+  if (s.stack >= MAX_STACK) return -1;
+  if (holds(s, key, same)) return 0;
+  build(freeSlot(s));
+  commit(s, key);
+  return 1;
+}
+
+// Eviction, the one rule for a full stack that a record of reach vek with t
+// marks is to enter: the worst waiting record (ties: the highest position,
+// as POP_WORST picks) leaves only when the newcomer is better than it;
+// otherwise it goes back on top and the newcomer is dropped. Returns true
+// when room was made: the caller then offers the newcomer through admit, and
+// if it equals a waiting record it is not stored and the stack stays one
+// short. Requires a full stack.
+bool evict(CandidateStack& s, int32_t vek, int32_t t);
 
 }  // namespace selvek

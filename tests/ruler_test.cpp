@@ -306,6 +306,10 @@ TEST(Normalizza, MirrorsWhenAFrontGapIsWiderThenShiftsToZero) {
     Ruler r = ruler(c.before);
     normalizza(r);
     EXPECT_EQ(marks(r), c.after);
+    // The copying form, which the addition search uses, leaves its source.
+    std::vector<int32_t> copy(c.before.size());
+    normalizza(c.before.data(), static_cast<int>(c.before.size()), copy.data());
+    EXPECT_EQ(copy, c.after);
   }
 }
 

@@ -1,5 +1,5 @@
-// The searches against their first, linear-scan design: every status, result
-// line and debug trace must be the same.
+// The searches against the reference design, with its linear scans: every
+// status, result line and debug trace must be the same.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,6 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{Mode::selection, 3, 20, 1.0f, false},
                     Case{Mode::selection, 3, 20, 0.0f, false},
                     Case{Mode::selection, 3, 20, -1.0f, false},
+                    // The lock finder goes from one word of marks to two.
+                    Case{Mode::selection, 60, 70, 0.5f, false},
                     Case{Mode::selection, 150, 150, 0.5f, false},  // long rulers
                     Case{Mode::selection, 199, 199, 0.5f, false},  // the largest record
                     Case{Mode::addition, -2, 36, 0.5f, false},     // failures, then eviction

@@ -1,10 +1,12 @@
-// The indexed candidate stack against the linear scans it stands in for: long
-// random runs of pushes and pops must give the same answers and leave the
-// records in the same order after every step.
+// The indexed candidate stack against the linear scans of the reference
+// design: long random runs of the admission, eviction and pop calls that the
+// searches make must give the same answers and leave the records in the same
+// order after every step.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "linear/linear.h"
 #include "stack.h"
@@ -23,25 +25,57 @@ struct Pair {
   }
 };
 
-// Few distinct reaches, counts and marks, so that ties and duplicates are
-// the rule rather than the exception.
-Ruler randomRuler(std::mt19937& rng, int spread) {
-  Ruler r{};
-  r.vek = std::uniform_int_distribution<int>(0, spread)(rng);
-  r.t = std::uniform_int_distribution<int>(1, 4)(rng);
-  for (int i = 0; i < r.t; ++i) r.tac[i] = std::uniform_int_distribution<int>(0, spread)(rng);
-  r.corr = std::uniform_real_distribution<float>(0, 1)(rng);  // never compared
-  return r;
+// A push as the searches make it: through admit, with the record's key, a
+// test against the waiting records and a build into the free cell.
+int admitCopy(CandidateStack& s, const Ruler& r) {
+  return admit(
+      s, identity(r), [&r](const Ruler& w) { return equal(r, w) != 0; },
+      [&r](Ruler& cell) { cell = r; });
 }
 
-void runRandom(unsigned seed, int steps, int spread, int pushPercent) {
-  std::mt19937 rng(seed);
+// Records drawn from a fixed pool, so that duplicates and ties are frequent,
+// over ranks from the whole index: reach 0..maxVek, 0..maxT marks with
+// values below MAX_TAC.
+std::vector<Ruler> pool(std::mt19937& rng, int size, int maxVek, int maxT) {
+  std::vector<Ruler> rs(static_cast<std::size_t>(size));
+  for (Ruler& r : rs) {
+    r = Ruler{};
+    r.vek = std::uniform_int_distribution<int>(0, maxVek)(rng);
+    r.t = std::uniform_int_distribution<int>(0, maxT)(rng);
+    for (int i = 0; i < r.t; ++i) r.tac[i] = std::uniform_int_distribution<int>(0, 3)(rng);
+    r.corr = std::uniform_real_distribution<float>(0, 1)(rng);  // never compared
+  }
+  return rs;
+}
+
+struct Plan {
+  unsigned seed;
+  int steps;
+  int poolSize;     // distinct records to draw from
+  int maxVek;       // highest reach drawn
+  int maxT;         // highest mark count drawn
+  int pushPercent;  // share of steps that push; the rest pop
+};
+
+void runRandom(const Plan& plan) {
+  std::mt19937 rng(plan.seed);
+  const std::vector<Ruler> rs = pool(rng, plan.poolSize, plan.maxVek, plan.maxT);
   Pair p;
-  for (int step = 0; step < steps; ++step) {
+  for (int step = 0; step < plan.steps; ++step) {
     const int what = std::uniform_int_distribution<int>(0, 99)(rng);
-    if (what < pushPercent) {
-      const Ruler r = randomRuler(rng, spread);
-      ASSERT_EQ(pushr(*p.fast, r), linear::pushr(*p.plain, r)) << "push at step " << step;
+    if (what < plan.pushPercent) {
+      const Ruler& r =
+          rs[std::uniform_int_distribution<std::size_t>(0, rs.size() - 1)(rng)];
+      if (p.fast->stack == MAX_STACK && what % 2 == 0) {
+        // The addition search's way in to a full stack.
+        const bool room = evict(*p.fast, r.vek, r.t);
+        ASSERT_EQ(room, linear::evict(*p.plain, r.vek, r.t)) << "evict at step " << step;
+        if (room) {
+          ASSERT_EQ(admitCopy(*p.fast, r), linear::pushr(*p.plain, r)) << "step " << step;
+        }
+      } else {
+        ASSERT_EQ(admitCopy(*p.fast, r), linear::pushr(*p.plain, r)) << "push at step " << step;
+      }
     } else {
       const int selector = what % 3 == 0 ? 3 : (what % 2 == 0 ? POP_BEST : POP_WORST);
       const int i = popr(*p.fast, selector);
@@ -56,26 +90,31 @@ void runRandom(unsigned seed, int steps, int spread, int pushPercent) {
 }
 
 TEST(StackIndex, TiesAndDuplicatesAgreeWithScans) {
-  runRandom(1, 20000, 3, 60);
+  runRandom({1, 20000, 60, 3, 3, 60});
 }
 
-TEST(StackIndex, WideRanksAgreeWithScans) {
-  runRandom(2, 20000, 12, 55);
+// Reaches up to 199 and up to 200 marks: every word of the rank index and of
+// its summary is used.
+TEST(StackIndex, TheWholeRankRangeAgreesWithScans) {
+  runRandom({2, 20000, 6000, MAX_TAC - 1, MAX_TAC, 55});
 }
 
 // Pushes outweigh pops: the stack fills to 3000 and stays near full, so the
-// full-stack refusal and pops from a crowded stack are exercised.
+// full-stack refusal, eviction and pops from a crowded stack are exercised,
+// at the low and at the high end of the ranks.
 TEST(StackIndex, FullStackAgreesWithScans) {
-  runRandom(3, 12000, 9, 80);
+  runRandom({3, 9000, 4000, 9, 9, 85});
+  runRandom({4, 9000, 5000, MAX_TAC - 1, MAX_TAC, 85});
 }
 
 TEST(StackIndex, ReusedAfterEmptyingAgreesWithScans) {
-  std::mt19937 rng(4);
+  std::mt19937 rng(5);
+  const std::vector<Ruler> rs = pool(rng, 800, MAX_TAC - 1, MAX_TAC);
   Pair p;
   for (int round = 0; round < 3; ++round) {
     for (int k = 0; k < 500; ++k) {
-      const Ruler r = randomRuler(rng, 9);
-      ASSERT_EQ(pushr(*p.fast, r), linear::pushr(*p.plain, r));
+      const Ruler& r = rs[std::uniform_int_distribution<std::size_t>(0, rs.size() - 1)(rng)];
+      ASSERT_EQ(admitCopy(*p.fast, r), linear::pushr(*p.plain, r));
     }
     while (p.fast->stack > 0) {
       const int selector = p.fast->stack % 2 ? POP_BEST : POP_WORST;
@@ -85,6 +124,30 @@ TEST(StackIndex, ReusedAfterEmptyingAgreesWithScans) {
     EXPECT_EQ(popr(*p.fast, POP_BEST), -2);
     EXPECT_EQ(linear::popr(*p.plain, POP_BEST), -2);
   }
+}
+
+// better and the rank order say the same of every pair of reaches 0..199 and
+// mark counts 0..200, and gte is its negation.
+TEST(StackIndex, RankOrderAgreesWithBetterOverTheWholeDomain) {
+  long disagreements = 0;
+  for (int32_t va = 0; va < MAX_TAC; ++va)
+    for (int32_t ta = 0; ta <= MAX_TAC; ++ta) {
+      const int ra = rankOf(va, ta);
+      ASSERT_TRUE(ra >= 0 && ra < RANKS) << "vek " << va << " t " << ta;
+      for (int32_t vb = 0; vb < MAX_TAC; ++vb)
+        for (int32_t tb = 0; tb <= MAX_TAC; ++tb)
+          disagreements += better(va, ta, vb, tb) != (ra > rankOf(vb, tb));
+      ASSERT_EQ(disagreements, 0) << "vek " << va << " t " << ta;
+    }
+  // gte over the same domain, against the rank order: each record with every
+  // reach and mark count of the other.
+  Ruler a{}, b{};
+  for (a.vek = 0; a.vek < MAX_TAC; a.vek += 7)
+    for (a.t = 0; a.t <= MAX_TAC; ++a.t)
+      for (b.vek = 0; b.vek < MAX_TAC; ++b.vek)
+        for (b.t = 0; b.t <= MAX_TAC; ++b.t)
+          disagreements += gte(a, b) != (rankOf(a.vek, a.t) <= rankOf(b.vek, b.t));
+  EXPECT_EQ(disagreements, 0);
 }
 
 }  // namespace

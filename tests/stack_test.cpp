@@ -262,5 +262,58 @@ TEST_F(StackTest, OrderAfterASequenceOfPops) {
   EXPECT_EQ(popr(*s, POP_BEST), -2);
 }
 
+
+// The protocol between pops and pushes, which the searches follow to build
+// records in place: a step out of order stops the program in a build with
+// assertions.
+class StackProtocolDeathTest : public StackTest {
+ protected:
+  void SetUp() override {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    pushAll({rec('A', 3, {0, 1, 3}), rec('B', 2, {0, 1, 2})});
+  }
+};
+
+TEST_F(StackProtocolDeathTest, TakeNeedsAPopAndNoPushSince) {
+  EXPECT_DEATH((void)take(*s), "");
+  (void)popr(*s, POP_BEST);
+  ASSERT_EQ(pushr(*s, rec('C', 3, {0, 2, 3})), 1);
+  EXPECT_DEATH((void)take(*s), "");
+  (void)popr(*s, POP_BEST);
+  (void)take(*s);
+  EXPECT_DEATH((void)take(*s), "");  // taken already
+}
+
+TEST_F(StackProtocolDeathTest, RestoreNeedsAPopAndNothingPushedOrTakenSince) {
+  EXPECT_DEATH(restore(*s), "");
+  (void)popr(*s, POP_WORST);
+  (void)take(*s);
+  EXPECT_DEATH(restore(*s), "");
+  (void)popr(*s, POP_WORST);
+  ASSERT_EQ(pushr(*s, rec('C', 3, {0, 2, 3})), 1);
+  EXPECT_DEATH(restore(*s), "");
+}
+
+TEST_F(StackProtocolDeathTest, FreeSlotAndCommitGoInPairs) {
+  EXPECT_DEATH(commit(*s, 0), "");
+  (void)freeSlot(*s);
+  EXPECT_DEATH((void)freeSlot(*s), "");   // a second cell before the first is committed
+  EXPECT_DEATH((void)popr(*s, POP_BEST), "");  // a pop would hand the cell out again
+}
+
+TEST_F(StackProtocolDeathTest, AFullStackHasNoFreeSlotAndNothingToTake) {
+  while (s->stack > 0) (void)popr(*s, POP_BEST);
+  fill();
+  EXPECT_DEATH((void)freeSlot(*s), "");
+  EXPECT_DEATH((void)take(*s), "");
+}
+
+TEST_F(StackProtocolDeathTest, EvictionNeedsAFullStack) {
+  EXPECT_DEATH((void)evict(*s, 9, 1), "");
+}
+
 }  // namespace
 }  // namespace selvek

@@ -18,6 +18,13 @@ int popr(LinearStack& s, int selector) {
   return --s.stack;
 }
 
+bool evict(LinearStack& s, int32_t vek, int32_t t) {
+  const Ruler x = s.rstack[popr(s, POP_WORST)];
+  if (better(vek, t, x.vek, x.t)) return true;
+  (void)pushr(s, x);
+  return false;
+}
+
 namespace {
 
 void traceBest(const LinearSearch& s, const Ruler& best) {
@@ -70,11 +77,7 @@ void addnpush(LinearSearch& s, const Ruler& r, int32_t m, int32_t limit) {
   if (w < m || w > limit) return;
   normalizza(child);
   if (pushr(s.cand, child) != -1) return;
-  const Ruler x = s.cand.rstack[popr(s.cand, POP_WORST)];
-  if (child.vek > x.vek || (child.vek == x.vek && child.t < x.t))
-    (void)pushr(s.cand, child);
-  else
-    (void)pushr(s.cand, x);
+  if (evict(s.cand, child.vek, child.t)) (void)pushr(s.cand, child);
 }
 
 void pushAdd(LinearSearch& s, const Ruler& r, int32_t limit) {
@@ -94,7 +97,7 @@ Status addvek(LinearSearch& s, int32_t n, Ruler& best) {
   while (s.cand.stack != 0) {
     i = popr(s.cand, POP_WORST);
     const Ruler cur = s.cand.rstack[i];
-    if (cur.vek <= n && (cur.vek > best.vek || (cur.vek == best.vek && cur.t < best.t))) {
+    if (cur.vek <= n && better(cur, best)) {
       best = cur;
       traceBest(s, best);
       pushAdd(s, best, n);

@@ -1,7 +1,7 @@
-// The candidate stack and the two searches exactly as first designed: every
+// The candidate stack and the two searches of the reference design: every
 // duplicate test and every best/worst pick is a linear scan over the waiting
-// records, and records are copied whole. Kept as the yardstick that the fast
-// stack and searches are tested and timed against.
+// records, and records are copied whole. The yardstick that the fast stack
+// and searches are tested and timed against.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,10 @@ int pushr(LinearStack& s, const Ruler& r);
 
 /// As selvek::popr, by a scan of every waiting record.
 int popr(LinearStack& s, int selector);
+
+/// As selvek::evict, for a full stack: pops the worst record and pushes it
+/// back unless a record of reach vek with t marks is better.
+bool evict(LinearStack& s, int32_t vek, int32_t t);
 
 struct LinearSearch {
   LinearStack cand;
