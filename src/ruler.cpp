@@ -7,16 +7,21 @@
 
 namespace selvek {
 
-void tacswap(int i, int j, int32_t* tac) {
-  const int32_t m = tac[i];
+void tacswap(int i, int j, Mark* tac) {
+  const Mark m = tac[i];
   tac[i] = tac[j];
   tac[j] = m;
 }
 
 int insert(Ruler& r, int32_t m) {
-  if (r.t >= MAX_TAC) return -1;
+  if (r.t >= MAX_TAC || m >= MAX_TAC) return -1;
+  if (m < 0) {
+    if (r.t > 0 && r.tac[r.t - 1] - m >= MAX_TAC) return -1;
+    for (int i = 0; i < r.t; ++i) r.tac[i] = static_cast<Mark>(r.tac[i] - m);
+    m = 0;
+  }
   int i = r.t;
-  r.tac[i] = m;
+  r.tac[i] = static_cast<Mark>(m);
   while (i > 0 && r.tac[i - 1] > r.tac[i]) {
     tacswap(i - 1, i, r.tac);
     --i;
@@ -126,7 +131,11 @@ void normalizza(int32_t* tac, int n) {
 }
 
 void normalizza(Ruler& r) {
-  normalizza(r.tac, r.t);
+  assert(r.t >= 0 && r.t <= MAX_TAC);
+  int32_t marks[MAX_TAC];
+  for (int i = 0; i < r.t; ++i) marks[i] = r.tac[i];
+  normalizza(marks, r.t);
+  for (int i = 0; i < r.t; ++i) r.tac[i] = static_cast<Mark>(marks[i]);
 }
 
 std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack) {

@@ -11,32 +11,43 @@ namespace selvek {
 
 constexpr int MAX_TAC = 200;  // marks per ruler; distances 0..MAX_TAC-1
 
+using Mark = uint8_t;   // a mark position: 0..MAX_TAC-1
+using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
+
 // One candidate ruler. A plain value: copied whole wherever it travels, no
-// pointers, no heap. Entries of tac from t on are leftovers, never marks.
+// pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
+// and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
+// a record is 420 bytes, and the pool of 3000 fits in little more than a
+// megabyte. The header comes first, so a record's rank and identity are in
+// its first cache line. Entries of tac from t on are leftovers, never marks.
 struct Ruler {
-  int32_t tac[MAX_TAC];  // mark positions, ascending in [0, t)
-  int32_t chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
-  int32_t t;             // number of marks
-  int32_t sum;           // pair counter, the divisor of the mean score
-  int32_t vek;           // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
-  float corr;            // spread score (selection only)
-  float ave;             // mean score (selection only)
+  int32_t t;           // number of marks
+  int32_t sum;         // pair counter, the divisor of the mean score
+  int32_t vek;         // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
+  float corr;          // spread score (selection only)
+  float ave;           // mean score (selection only)
+  Mark tac[MAX_TAC];   // mark positions, ascending in [0, t)
+  Count chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
+static_assert(sizeof(Ruler) == 5 * 4 + 2 * MAX_TAC);
+static_assert(MAX_TAC - 1 <= UINT8_MAX && MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].
-void tacswap(int i, int j, int32_t* tac);
+void tacswap(int i, int j, Mark* tac);
 
 /// Inserts mark m in sorted position (after any equal mark) and returns its
-/// index. A record that already holds MAX_TAC marks is left unchanged and -1
-/// is returned.
+/// index. Marks span less than MAX_TAC from 0: a mark below 0 moves every
+/// mark up by -m, so that it becomes 0 (distances stay as they are). A mark
+/// that would make the span MAX_TAC or more, or a record that already holds
+/// MAX_TAC marks, leaves the record unchanged and -1 is returned.
 int insert(Ruler& r, int32_t m);
 
 /// Returns s with the mark m added: chk and sum count the new mark's pairs
-/// with every mark, itself included. A distance >= MAX_TAC sets vek = -1 and
-/// stops the count; a record without room for m comes back with vek = -1
-/// and its marks unchanged. s itself is not touched.
+/// with every mark, itself included. A distance >= MAX_TAC sets vek = -1: a
+/// mark that insert refuses comes back so, with the marks and counts of s.
+/// s itself is not touched.
 Ruler add(const Ruler& s, int32_t m);
 
 /// Reach from the distance table: the length of the unbroken run of measured
@@ -71,7 +82,8 @@ bool sub(const Ruler& s, int k, Ruler& out);
 /// Distances, counts and scores are untouched.
 void normalizza(Ruler& r);
 
-/// The same on the n ascending marks of tac.
+/// The same on n ascending marks, which may lie anywhere, as a search has
+/// them before they are kept.
 void normalizza(int32_t* tac, int n);
 
 /// Writes to dst the marks that normalizza would leave in a copy of the n

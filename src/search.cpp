@@ -31,7 +31,7 @@ void traceBest(const Search& s, const Ruler& best) {
 Ruler fullRuler(int32_t n) {
   assert(n < MAX_TAC);
   Ruler r{};
-  for (int32_t i = 0; i <= n; ++i) r.tac[i] = i;
+  for (int32_t i = 0; i <= n; ++i) r.tac[i] = static_cast<Mark>(i);
   r.t = n + 1;
   r.sum = 0;
   r.vek = n;
@@ -61,14 +61,16 @@ namespace {
 
 constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // a bit set of mark positions
 
-// The positions of r's marks whose removal would lose one of the distances
+// Writes the positions of r's marks into marksAt (2 * MARK_WORDS words, the
+// upper half zero) and into lockedAt those whose removal would lose one of the distances
 // 1..target, for an r that measures every one of them and none beyond: a
 // mark is locked when it belongs to the only pair at some distance, or when
 // it is the middle mark of the two pairs at a distance measured twice.
 // The pairs at distance d start at the marks x for which x + d is a mark
 // too: the set bits of marks & (marks >> d).
-void lockedMarks(const Ruler& r, int32_t target, uint64_t* lockedAt) {
+void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt) {
   std::fill(lockedAt, lockedAt + MARK_WORDS, 0);
+  std::fill(marksAt, marksAt + 2 * MARK_WORDS, 0);
   if (r.tac[r.t - 1] < 64) {
     // One word holds every mark: the common case of the short rulers that
     // take the longest searches.
@@ -89,10 +91,10 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* lockedAt) {
         if (y == x + d) locked |= uint64_t{1} << y;
       }
     }
+    marksAt[0] = marks;
     lockedAt[0] = locked;
     return;
   }
-  uint64_t marksAt[2 * MARK_WORDS] = {};  // zero words above, for shifted reads
   for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
   const auto lock = [lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
   const int words = (r.tac[r.t - 1] >> 6) + 1;
@@ -148,8 +150,9 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   // left to average over or the first one already has none.
   if (r.sum - r.t == 0) return Status::sum_zero;
   assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
-  uint64_t lockedAt[MARK_WORDS];
-  lockedMarks(r, target, lockedAt);
+  if (target < 1) return Status::found;
+  uint64_t marksAt[2 * MARK_WORDS], lockedAt[MARK_WORDS];
+  lockedMarks(r, target, marksAt, lockedAt);
   uint64_t marks = 0;         // sum of the mark keys of r
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
@@ -160,31 +163,37 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
     sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
   const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
-  for (int k = 0; k < r.t; ++k) {
-    const int32_t x = r.tac[k];
-    const bool keepsReach = target >= 1 && !(lockedAt[x >> 6] >> (x & 63) & 1);
-    if (!keepsReach) continue;
-    const int32_t t = r.t - 1;
-    const auto sameChild = [&](const Ruler& w) {
-      if (w.vek != r.vek || w.t != t) return false;
-      for (int j = 0; j < t; ++j)
-        if (w.tac[j] != r.tac[j < k ? j : j + 1]) return false;
-      return true;
-    };
-    const auto build = [&](Ruler& c) {
-      std::memcpy(c.chk, r.chk, sizeof c.chk);
-      for (int j = 0; j < r.t; ++j) --c.chk[std::abs(r.tac[j] - x)];
-      std::memcpy(c.tac, r.tac, sizeof(int32_t) * static_cast<std::size_t>(k));
-      std::memcpy(c.tac + k, r.tac + k + 1, sizeof(int32_t) * static_cast<std::size_t>(t - k));
-      c.t = t;
-      c.sum = r.sum - r.t;
-      c.vek = r.vek;
-      // The scores as score(c) gives them, from r's sums.
-      c.ave = static_cast<float>((squares - x * x) / c.sum);
-      c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
-    };
-    // A full stack loses the child.
-    (void)admit(s.cand, headerKey(r.vek, t) + marks - markKey(x), sameChild, build);
+  const int32_t t = r.t - 1;
+  // Only the marks that may go, in increasing order as the removals are
+  // made; k is the index of the mark x.
+  int before = 0;  // marks in the words below w
+  for (int w = 0; w < MARK_WORDS; ++w) {
+    for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
+      const int bit = std::countr_zero(free);
+      const int k = before + std::popcount(marksAt[w] & ((uint64_t{1} << bit) - 1));
+      const int32_t x = w * 64 + bit;
+      assert(r.tac[k] == x);
+      const auto ku = static_cast<std::size_t>(k), tail = static_cast<std::size_t>(t - k);
+      const auto sameChild = [&](const Ruler& c) {
+        return c.vek == r.vek && c.t == t && std::memcmp(c.tac, r.tac, ku) == 0 &&
+               std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
+      };
+      const auto build = [&](Ruler& c) {
+        std::memcpy(c.chk, r.chk, sizeof c.chk);
+        for (int j = 0; j < r.t; ++j) --c.chk[std::abs(r.tac[j] - x)];
+        std::memcpy(c.tac, r.tac, ku);
+        std::memcpy(c.tac + k, r.tac + k + 1, tail);
+        c.t = t;
+        c.sum = r.sum - r.t;
+        c.vek = r.vek;
+        // The scores as score(c) gives them, from r's sums.
+        c.ave = static_cast<float>((squares - x * x) / c.sum);
+        c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
+      };
+      // A full stack loses the child.
+      (void)admit(s.cand, headerKey(r.vek, t) + marks - markKey(x), sameChild, build);
+    }
+    before += std::popcount(marksAt[w]);
   }
   return Status::found;
 }
@@ -254,24 +263,28 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
   // The child's marks in standard form, and its identity.
   int32_t sorted[MAX_TAC];
   const auto pos = static_cast<int>(std::upper_bound(r.tac, r.tac + r.t, m) - r.tac);
-  std::memcpy(sorted, r.tac, sizeof(int32_t) * static_cast<std::size_t>(pos));
+  for (int j = 0; j < pos; ++j) sorted[j] = r.tac[j];
   sorted[pos] = m;
-  std::memcpy(sorted + pos + 1, r.tac + pos, sizeof(int32_t) * static_cast<std::size_t>(r.t - pos));
-  int32_t tac[MAX_TAC];
-  normalizza(sorted, t, tac);
+  for (int j = pos; j < r.t; ++j) sorted[j + 1] = r.tac[j];
+  int32_t normal[MAX_TAC];
+  normalizza(sorted, t, normal);
+  Mark tac[MAX_TAC];
   uint64_t key = headerKey(w, t);
-  for (int j = 0; j < t; ++j) key += MARK_KEYS[static_cast<std::size_t>(tac[j])];
+  for (int j = 0; j < t; ++j) {
+    tac[j] = static_cast<Mark>(normal[j]);
+    key += MARK_KEYS[tac[j]];
+  }
+  const auto marksSize = static_cast<std::size_t>(t);
 
   const auto sameChild = [&](const Ruler& other) {
-    return other.vek == w && other.t == t &&
-           std::memcmp(other.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t)) == 0;
+    return other.vek == w && other.t == t && std::memcmp(other.tac, tac, marksSize) == 0;
   };
   const auto build = [&](Ruler& c) {
     std::memcpy(c.chk, r.chk, sizeof c.chk);
     for (int j = 0; j < pos; ++j) ++c.chk[m - r.tac[j]];
     for (int j = pos; j < r.t; ++j) ++c.chk[r.tac[j] - m];
     ++c.chk[0];
-    std::memcpy(c.tac, tac, sizeof(int32_t) * static_cast<std::size_t>(t));
+    std::memcpy(c.tac, tac, marksSize);
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -35,7 +36,10 @@ TEST(Insert, PutsTheMarkInSortedPositionAndReturnsItsIndex) {
   const Case cases[] = {
       {"empty record", {}, 5, {5}, 0},
       {"middle", {0, 1, 3}, 2, {0, 1, 2, 3}, 2},
-      {"negative goes in front", {0, 1}, -2, {-2, 0, 1}, 0},
+      // Marks start at 0: the others move up to make room below.
+      {"negative goes in front, all move up", {0, 1}, -2, {0, 2, 3}, 0},
+      {"negative up to the span", {0, 150}, -49, {0, 49, 199}, 0},
+      {"the largest mark", {0, 1}, MAX_TAC - 1, {0, 1, MAX_TAC - 1}, 2},
       {"largest goes last", {0, 1, 3}, 7, {0, 1, 3, 7}, 3},
       {"an equal mark stays in front", {0, 1, 3}, 1, {0, 1, 1, 3}, 2},
   };
@@ -47,11 +51,25 @@ TEST(Insert, PutsTheMarkInSortedPositionAndReturnsItsIndex) {
   }
 }
 
-TEST(Insert, RefusesAMarkWhenTheRecordIsFull) {
-  Ruler r = ruler(upTo(MAX_TAC));
-  const Ruler before = r;
-  EXPECT_EQ(insert(r, 50), -1);
-  EXPECT_TRUE(sameRecord(r, before));
+TEST(Insert, RefusesAMarkWhenTheRecordIsFullOrTheSpanTooWide) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> before;
+    int32_t m;
+  };
+  const Case cases[] = {
+      {"a full record", upTo(MAX_TAC), 50},
+      {"a mark beyond the table", {0, 1}, MAX_TAC},
+      {"into an empty record too", {}, MAX_TAC},
+      {"a span of MAX_TAC to the left", {0, 150}, -50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ruler r = ruler(c.before);
+    const Ruler before = r;
+    EXPECT_EQ(insert(r, c.m), -1);
+    EXPECT_TRUE(sameRecord(r, before));
+  }
 }
 
 TEST(Add, CountsTheNewMarksPairsUntilADistanceLeavesTheTable) {
@@ -68,16 +86,11 @@ TEST(Add, CountsTheNewMarksPairsUntilADistanceLeavesTheTable) {
       {"beyond the last mark", {0, 1}, 3, {0, 1, 3}, 3, {{0, 1}, {2, 1}, {3, 1}}, false},
       {"inside the ruler", {0, 1, 5}, 3, {0, 1, 3, 5}, 4, {{0, 1}, {2, 2}, {3, 1}}, false},
       {"distance 199 is counted", {0, 1}, 199, {0, 1, 199}, 3, {{0, 1}, {198, 1}, {199, 1}}, false},
-      // The pair of 200 with 0 is the first one examined.
-      {"distance 200 stops at the first pair", {0, 1}, 200, {0, 1, 200}, 1, {}, true},
-      // -60 pairs with itself and with 0 before it meets 150.
-      {"distance 210 stops after two pairs",
-       {0, 150},
-       -60,
-       {-60, 0, 150},
-       3,
-       {{0, 1}, {60, 1}},
-       true},
+      // Marks start at 0: -2 becomes 0 and the others move up by 2.
+      {"to the left", {0, 1}, -2, {0, 2, 3}, 3, {{0, 1}, {2, 1}, {3, 1}}, false},
+      // A distance of MAX_TAC or more cannot be held: nothing is counted.
+      {"distance 200", {0, 1}, 200, {0, 1}, 0, {}, true},
+      {"distance 210 to the left", {0, 150}, -60, {0, 150}, 0, {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,10 +163,10 @@ TEST(CalcChkvek, RebuildsTheTableOfAFullRulerAndAddsToSum) {
   for (const Case c : {Case{1, 0}, Case{4, 0}, Case{4, 5}, Case{MAX_TAC, 0}}) {
     SCOPED_TRACE(c.t);
     Ruler r{};
-    for (int32_t i = 0; i < c.t; ++i) r.tac[i] = i;
+    for (int32_t i = 0; i < c.t; ++i) r.tac[i] = static_cast<Mark>(i);
     r.t = c.t;
     r.sum = c.sumBefore;
-    for (int32_t& e : r.chk) e = 77;  // stale entries must go
+    for (Count& e : r.chk) e = 77;  // stale entries must go
     calcChkvek(r);
     for (int32_t d = 0; d < MAX_TAC; ++d) EXPECT_EQ(r.chk[d], d < c.t ? c.t - d : 0) << d;
     EXPECT_EQ(r.sum, c.sumBefore + c.t * (c.t + 1) / 2);
@@ -179,7 +192,7 @@ TEST(Scores, FullRulerZeroToThree) {
 }
 
 TEST(Scores, MediaSquaresEveryMark) {
-  Ruler r = ruler({-2, 3});
+  Ruler r = ruler({2, 3});
   r.sum = 4;
   EXPECT_DOUBLE_EQ(media(r), 13.0 / 4);
 }
@@ -303,18 +316,26 @@ TEST(Normalizza, MirrorsWhenAFrontGapIsWiderThenShiftsToZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Ruler r = ruler(c.before);
-    normalizza(r);
-    EXPECT_EQ(marks(r), c.after);
-    // The copying form, which the addition search uses, leaves its source.
+    const int n = static_cast<int>(c.before.size());
+    // The forms on plain marks, which may lie below 0 as a search has them
+    // before they are kept; the copying one leaves its source.
     std::vector<int32_t> copy(c.before.size());
-    normalizza(c.before.data(), static_cast<int>(c.before.size()), copy.data());
+    normalizza(c.before.data(), n, copy.data());
     EXPECT_EQ(copy, c.after);
+    std::vector<int32_t> inPlace = c.before;
+    normalizza(inPlace.data(), n);
+    EXPECT_EQ(inPlace, c.after);
+    // A record holds marks from 0 on.
+    if (std::all_of(c.before.begin(), c.before.end(), [](int32_t m) { return m >= 0; })) {
+      Ruler r = ruler(c.before);
+      normalizza(r);
+      EXPECT_EQ(marks(r), c.after);
+    }
   }
 }
 
 TEST(Normalizza, TouchesOnlyTheMarks) {
-  Ruler r = ruler({-2, 0, 1}, 3);
+  Ruler r = ruler({2, 4, 5}, 3);
   r.corr = 0.5f;
   r.ave = 2.0f;
   Ruler expected = r;
@@ -372,13 +393,13 @@ TEST(FormatVEK, WritesTheRecordLine) {
        0.0f,
        1,
        "vek( 0): (t= 1 s=1) [ 7] (corr = 0.000000 ave = 0.000000)\n"},
-      {"negative values print unsigned",
-       {-1, 0},
+      {"a negative reach prints unsigned",
+       {199, 0},
        -1,
        -0.5f,
        0.0f,
        0,
-       "vek(4294967295): (t= 2 s=0) [4294967295, 0] (corr = -0.500000 ave = 0.000000)\n"},
+       "vek(4294967295): (t= 2 s=0) [199, 0] (corr = -0.500000 ave = 0.000000)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -391,16 +412,16 @@ TEST(FormatVEK, WritesTheRecordLine) {
 
 TEST(FormatVEK, TheLongestLineFits) {
   Ruler r{};
-  for (int32_t& m : r.tac) m = INT32_MIN;
+  for (Mark& m : r.tac) m = UINT8_MAX;
   r.t = MAX_TAC;
   r.vek = INT32_MIN;
   r.corr = -FLT_MAX;
   r.ave = -FLT_MAX;
   char buf[MAX_LINE];
   const std::size_t n = formatVEK(buf, r, INT32_MIN);
-  // 39 before the marks, 199 of "2147483648," and the last mark, then the
-  // scores: 47 characters each for -FLT_MAX.
-  EXPECT_EQ(n, 39u + 199u * 11u + 10u + 10u + 47u + 7u + 47u + 2u);
+  // 39 before the marks, 199 of "255," and the last mark, then the scores:
+  // 47 characters each for -FLT_MAX.
+  EXPECT_EQ(n, 39u + 199u * 4u + 3u + 10u + 47u + 7u + 47u + 2u);
   EXPECT_EQ(std::string(buf), std::string(buf, n));
   const std::string tail = " ave = -340282346638528859811704183484516925440.000000)\n";
   EXPECT_EQ(std::string(buf, n).substr(n - tail.size()), tail);

@@ -2,6 +2,8 @@
 // reading them back.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +15,15 @@
 
 namespace selvek::test {
 
-/// A record with the given marks and reach; chk counts every pair of marks at
-/// its true distance (each mark with itself at 0) and sum is the number of
-/// pairs counted. Distances of MAX_TAC or more are left out of chk.
+/// A record with the given marks, each in [0, MAX_TAC), and reach; chk counts
+/// every pair of marks at its distance (each mark with itself at 0) and sum
+/// is the number of pairs counted.
 inline Ruler ruler(const std::vector<int32_t>& marks, int32_t vek = 0) {
   Ruler r{};
-  for (const int32_t m : marks) r.tac[r.t++] = m;
+  for (const int32_t m : marks) {
+    if (m < 0 || m >= MAX_TAC) ADD_FAILURE() << "a record cannot hold the mark " << m;
+    r.tac[r.t++] = static_cast<Mark>(m);
+  }
   for (int i = 0; i < r.t; ++i)
     for (int j = i; j < r.t; ++j) {
       const int32_t d = std::abs(r.tac[j] - r.tac[i]);

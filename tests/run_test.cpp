@@ -192,7 +192,7 @@ constexpr int32_t LAST =
 
 Ruler fakeRuler(int32_t n) {
   Ruler r{};
-  r.tac[1] = n;
+  r.tac[1] = static_cast<Mark>(n);
   r.t = 2;
   r.vek = n;
   r.corr = static_cast<float>(n);

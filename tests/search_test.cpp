@@ -209,7 +209,7 @@ TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {
       ASSERT_EQ(pushr(cand, child), 1);
     }
     for (int32_t i = 0; cand.stack < MAX_STACK; ++i) {
-      ASSERT_EQ(pushr(cand, ruler({0, 1000 + i, 5000 + i}, 10)), 1);
+      ASSERT_EQ(pushr(cand, ruler({0, 100 + i / 100, 100 + i % 100}, 10)), 1);
     }
     const Ruler top = at(cand, MAX_STACK - 1);
 

@@ -42,7 +42,8 @@ std::vector<Ruler> pool(std::mt19937& rng, int size, int maxVek, int maxT) {
     r = Ruler{};
     r.vek = std::uniform_int_distribution<int>(0, maxVek)(rng);
     r.t = std::uniform_int_distribution<int>(0, maxT)(rng);
-    for (int i = 0; i < r.t; ++i) r.tac[i] = std::uniform_int_distribution<int>(0, 3)(rng);
+    for (int i = 0; i < r.t; ++i)
+      r.tac[i] = static_cast<Mark>(std::uniform_int_distribution<int>(0, 3)(rng));
     r.corr = std::uniform_real_distribution<float>(0, 1)(rng);  // never compared
   }
   return rs;

@@ -45,7 +45,8 @@ class StackTest : public ::testing::Test {
 
   // Fills the stack with MAX_STACK distinct records named '#'.
   void fill() {
-    for (int32_t i = 0; i < MAX_STACK; ++i) ASSERT_EQ(pushr(*s, rec('#', 5, {0, i + 1})), 1) << i;
+    for (int32_t i = 0; i < MAX_STACK; ++i)
+      ASSERT_EQ(pushr(*s, rec('#', 5, {0, i / 100 + 1, i % 100 + 100})), 1) << i;
   }
 };
 
@@ -84,7 +85,7 @@ TEST(Equal, ComparesReachCountAndMarksInUseOnly) {
   Ruler mark = a;
   mark.tac[1] = 2;
   Ruler first = a;
-  first.tac[0] = -1;
+  first.tac[0] = 9;
   Ruler count = a;
   count.t = 2;
 
