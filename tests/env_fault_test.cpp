@@ -98,9 +98,25 @@ class ShortOfMemory : public testing::Test {
   }
 };
 
-// Too little for even one candidate stack: a message, no output, status 1.
+// The least address space, in KiB, in which the program starts and prints its
+// version: what the binary and its libraries take, which depends on how it
+// was linked.
+int startingRoom() {
+  int low = 0, high = 1 << 16;  // fails at low, starts at high
+  while (high - low > 64) {
+    const int mid = (low + high) / 2;
+    const selvek_test::Outcome o =
+        shell("ulimit -v " + std::to_string(mid) + "; exec \"$0\" -ver");
+    (o.exitCode == 0 ? high : low) = mid;
+  }
+  return high;
+}
+
+// Too little for even one candidate stack (more than a megabyte) beyond what
+// the program needs to start: a message, no output, status 1.
 TEST_F(ShortOfMemory, WithoutRoomForOneSearchIsReported) {
-  const selvek_test::Outcome o = shell("ulimit -v 8000; exec \"$0\" -s 40");
+  const std::string limit = std::to_string(startingRoom() + 256);
+  const selvek_test::Outcome o = shell("ulimit -v " + limit + "; exec \"$0\" -s 40");
   EXPECT_TRUE(o.exitCode == 1 && o.out.empty() && o.err == "selvek: out of memory\n")
       << selvek_test::describe(o);
 }
