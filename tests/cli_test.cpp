@@ -11,11 +11,12 @@
 
 #include "result_lines.h"
 #include "rulers.h"
+#include "support.h"
 
 namespace selvek {
 namespace {
 
-using test::contents;
+using selvek_test::contents;
 
 Command parseArgs(const std::vector<const char*>& args) {
   std::vector<const char*> argv{"selvek"};

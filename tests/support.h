@@ -1,0 +1,23 @@
+// What the tests share, each job written once: reading back what a stream
+// took, building a command from arguments, and showing a command line in a
+// message.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace selvek_test {
+
+/// Everything written to f so far, read from its start. f stays open.
+inline std::string contents(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+}  // namespace selvek_test
