@@ -16,13 +16,8 @@
 namespace selvek {
 namespace {
 
+using selvek_test::command;
 using selvek_test::contents;
-
-Command parseArgs(const std::vector<const char*>& args) {
-  std::vector<const char*> argv{"selvek"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return parse(static_cast<int>(argv.size()), argv.data());
-}
 
 std::string joined(const std::vector<const char*>& args) {
   std::string text = "selvek";
@@ -62,7 +57,7 @@ TEST(Parse, RequestsAndRejectedCommandLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
-    const Command cmd = parseArgs(c.args);
+    const Command cmd = command(c.args);
     EXPECT_EQ(cmd.action, c.action);
     EXPECT_STREQ(cmd.error, c.error);
   }
@@ -98,7 +93,7 @@ TEST(Parse, SearchParameters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
-    const Command cmd = parseArgs(c.args);
+    const Command cmd = command(c.args);
     ASSERT_EQ(cmd.action, Action::search);
     EXPECT_EQ(cmd.error, nullptr);
     EXPECT_EQ(cmd.mode, c.mode);
@@ -110,9 +105,9 @@ TEST(Parse, SearchParameters) {
 }
 
 TEST(Parse, CoefficientsBeyondTheFiniteFloats) {
-  EXPECT_TRUE(std::isnan(parseArgs({"-s", "10", "nan"}).coeff));
-  EXPECT_EQ(parseArgs({"-s", "10", "inf"}).coeff, INFINITY);
-  EXPECT_EQ(parseArgs({"-s", "10", "1e300"}).coeff, INFINITY);
+  EXPECT_TRUE(std::isnan(command({"-s", "10", "nan"}).coeff));
+  EXPECT_EQ(command({"-s", "10", "inf"}).coeff, INFINITY);
+  EXPECT_EQ(command({"-s", "10", "1e300"}).coeff, INFINITY);
 }
 
 TEST(ToNumber, ConvertsLikeStrtolClampedTo32Bits) {
@@ -190,7 +185,7 @@ TEST(Run, LostOutputIsReportedOnceWithStatusOne) {
     std::FILE* err = std::tmpfile();
     ASSERT_NE(out, nullptr);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(run(parseArgs(args), out, err), EXIT_FAILED);
+    EXPECT_EQ(run(command(args), out, err), EXIT_FAILED);
     const std::string errText = contents(err);
     const std::string failure = selvek_test::FULL_DEVICE_ERROR;
     ASSERT_GE(errText.size(), failure.size());

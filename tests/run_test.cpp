@@ -28,6 +28,7 @@ namespace selvek {
 namespace {
 
 using namespace std::chrono_literals;
+using selvek_test::command;
 using selvek_test::contents;
 
 const std::string NO_SPACE = std::string(WRITE_ERROR_TEXT) + "No space left on device\n";
@@ -37,11 +38,6 @@ struct Result {
   std::string err;  // bytes written to the error stream
   int status;
 };
-
-Command command(std::vector<const char*> args) {
-  args.insert(args.begin(), "selvek");
-  return parse(static_cast<int>(args.size()), args.data());
-}
 
 // The run with its errors to a temporary file; out stays open.
 Result runTo(std::FILE* out, const Command& cmd, unsigned workers, SearchFn searchFn) {

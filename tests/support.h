@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
+
 namespace selvek_test {
 
 /// Everything written to f so far, read from its start. f stays open.
@@ -18,6 +20,13 @@ inline std::string contents(std::FILE* f) {
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   return text;
+}
+
+/// The command that parse() makes of these arguments after the program name.
+inline selvek::Command command(const std::vector<const char*>& args) {
+  std::vector<const char*> argv{"selvek"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return selvek::parse(static_cast<int>(argv.size()), argv.data());
 }
 
 }  // namespace selvek_test
