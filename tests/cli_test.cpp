@@ -18,12 +18,7 @@ namespace {
 
 using selvek_test::command;
 using selvek_test::contents;
-
-std::string joined(const std::vector<const char*>& args) {
-  std::string text = "selvek";
-  for (const char* a : args) text += std::string(" '") + a + "'";
-  return text;
-}
+using selvek_test::shown;
 
 TEST(Parse, RequestsAndRejectedCommandLines) {
   struct Case {
@@ -56,7 +51,7 @@ TEST(Parse, RequestsAndRejectedCommandLines) {
       {{"-a", "200"}, Action::search, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(joined(c.args));
+    SCOPED_TRACE(shown(c.args));
     const Command cmd = command(c.args);
     EXPECT_EQ(cmd.action, c.action);
     EXPECT_STREQ(cmd.error, c.error);
@@ -92,7 +87,7 @@ TEST(Parse, SearchParameters) {
       {{"-am", "99999999999"}, Mode::addition, true, 0, INT32_MAX, 0.5f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(joined(c.args));
+    SCOPED_TRACE(shown(c.args));
     const Command cmd = command(c.args);
     ASSERT_EQ(cmd.action, Action::search);
     EXPECT_EQ(cmd.error, nullptr);
@@ -180,7 +175,7 @@ TEST(Run, LostOutputIsReportedOnceWithStatusOne) {
   const std::vector<const char*> commandLines[] = {{},          {"-ver"},      {"-s", "5"},
                                                    {"-a", "8"}, {"-sm", "10"}, {"-ad", "8"}};
   for (const auto& args : commandLines) {
-    SCOPED_TRACE(joined(args));
+    SCOPED_TRACE(shown(args));
     std::FILE* out = std::fopen("/dev/full", "w");
     std::FILE* err = std::tmpfile();
     ASSERT_NE(out, nullptr);

@@ -29,4 +29,28 @@ inline selvek::Command command(const std::vector<const char*>& args) {
   return selvek::parse(static_cast<int>(argv.size()), argv.data());
 }
 
+/// The command line "selvek 'arg' ..." for messages, each of \t \n \v \f \r
+/// in the arguments written as that escape.
+inline std::string shown(const std::vector<std::string>& args) {
+  std::string s = "selvek";
+  for (const std::string& a : args) {
+    s += " '";
+    for (const char c : a) {
+      if (c == '\n' || c == '\t' || c == '\v' || c == '\f' || c == '\r') {
+        static const char* const names = "tnvfr";
+        s += '\\';
+        s += names[c - '\t'];
+      } else {
+        s += c;
+      }
+    }
+    s += "'";
+  }
+  return s;
+}
+
+inline std::string shown(const std::vector<const char*>& args) {
+  return shown(std::vector<std::string>(args.begin(), args.end()));
+}
+
 }  // namespace selvek_test
