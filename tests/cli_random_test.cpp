@@ -17,6 +17,7 @@
 #include "process_run.h"
 #include "result_lines.h"
 #include "ruler_check.h"
+#include "support.h"
 
 namespace {
 

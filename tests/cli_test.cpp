@@ -11,23 +11,14 @@
 
 #include "result_lines.h"
 #include "rulers.h"
+#include "support.h"
 
 namespace selvek {
 namespace {
 
-using test::contents;
-
-Command parseArgs(const std::vector<const char*>& args) {
-  std::vector<const char*> argv{"selvek"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return parse(static_cast<int>(argv.size()), argv.data());
-}
-
-std::string joined(const std::vector<const char*>& args) {
-  std::string text = "selvek";
-  for (const char* a : args) text += std::string(" '") + a + "'";
-  return text;
-}
+using selvek_test::command;
+using selvek_test::contents;
+using selvek_test::shown;
 
 TEST(Parse, RequestsAndRejectedCommandLines) {
   struct Case {
@@ -60,8 +51,8 @@ TEST(Parse, RequestsAndRejectedCommandLines) {
       {{"-a", "200"}, Action::search, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(joined(c.args));
-    const Command cmd = parseArgs(c.args);
+    SCOPED_TRACE(shown(c.args));
+    const Command cmd = command(c.args);
     EXPECT_EQ(cmd.action, c.action);
     EXPECT_STREQ(cmd.error, c.error);
   }
@@ -96,8 +87,8 @@ TEST(Parse, SearchParameters) {
       {{"-am", "99999999999"}, Mode::addition, true, 0, INT32_MAX, 0.5f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(joined(c.args));
-    const Command cmd = parseArgs(c.args);
+    SCOPED_TRACE(shown(c.args));
+    const Command cmd = command(c.args);
     ASSERT_EQ(cmd.action, Action::search);
     EXPECT_EQ(cmd.error, nullptr);
     EXPECT_EQ(cmd.mode, c.mode);
@@ -109,9 +100,9 @@ TEST(Parse, SearchParameters) {
 }
 
 TEST(Parse, CoefficientsBeyondTheFiniteFloats) {
-  EXPECT_TRUE(std::isnan(parseArgs({"-s", "10", "nan"}).coeff));
-  EXPECT_EQ(parseArgs({"-s", "10", "inf"}).coeff, INFINITY);
-  EXPECT_EQ(parseArgs({"-s", "10", "1e300"}).coeff, INFINITY);
+  EXPECT_TRUE(std::isnan(command({"-s", "10", "nan"}).coeff));
+  EXPECT_EQ(command({"-s", "10", "inf"}).coeff, INFINITY);
+  EXPECT_EQ(command({"-s", "10", "1e300"}).coeff, INFINITY);
 }
 
 TEST(ToNumber, ConvertsLikeStrtolClampedTo32Bits) {
@@ -184,12 +175,12 @@ TEST(Run, LostOutputIsReportedOnceWithStatusOne) {
   const std::vector<const char*> commandLines[] = {{},          {"-ver"},      {"-s", "5"},
                                                    {"-a", "8"}, {"-sm", "10"}, {"-ad", "8"}};
   for (const auto& args : commandLines) {
-    SCOPED_TRACE(joined(args));
+    SCOPED_TRACE(shown(args));
     std::FILE* out = std::fopen("/dev/full", "w");
     std::FILE* err = std::tmpfile();
     ASSERT_NE(out, nullptr);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(run(parseArgs(args), out, err), EXIT_FAILED);
+    EXPECT_EQ(run(command(args), out, err), EXIT_FAILED);
     const std::string errText = contents(err);
     const std::string failure = selvek_test::FULL_DEVICE_ERROR;
     ASSERT_GE(errText.size(), failure.size());

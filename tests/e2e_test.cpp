@@ -12,6 +12,7 @@
 #include "result_lines.h"
 #include "ruler_check.h"
 #include "search.h"
+#include "support.h"
 
 namespace {
 

@@ -65,9 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         Lost{"full_selection_multiple", "exec \"$0\" -sm 199 >/dev/full", FULL}),
     [](const testing::TestParamInfo<Lost>& p) { return std::string(p.param.name); });
 
-// The reader takes the first line and leaves. The later numbers of -am 199
-// take long enough that the program is still writing when it has gone.
-const char* const PIPE_SCRIPT = "{ \"$0\" -am 199; echo \"status $?\" >&2; } | head -n 1";
+// The reader takes the first line and leaves. -am 2147483647 does not end by
+// itself (from 199 on, each number writes the line of 199 again), so only the
+// reader's leaving can end it. The time limit guards against a hang, and the
+// limit on processor time ends a program that would keep writing after the
+// time limit has killed the shell.
+const std::string PIPE_SCRIPT = "ulimit -t " + std::to_string(TIMEOUT_SECONDS) +
+                                "; { \"$0\" -am 2147483647; echo \"status $?\" >&2; } | head -n 1";
 
 void expectFirstLine(const selvek_test::Outcome& o) {
   EXPECT_EQ(selvek_check::checkRulerLine(o.out, 3), "") << selvek_test::describe(o);
@@ -82,7 +86,7 @@ TEST(ReaderGone, EndsBySigpipeOrWithStatusOne) {
 }
 
 TEST(ReaderGone, WithSigpipeIgnoredIsReportedWithStatusOne) {
-  const selvek_test::Outcome o = shell(std::string("trap '' PIPE; ") + PIPE_SCRIPT);
+  const selvek_test::Outcome o = shell("trap '' PIPE; " + PIPE_SCRIPT);
   expectFirstLine(o);
   EXPECT_EQ(o.err, BROKEN_PIPE + "status 1\n") << selvek_test::describe(o);
 }

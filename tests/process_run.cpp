@@ -145,24 +145,6 @@ Outcome runSelvek(const std::vector<std::string>& args, int timeoutSeconds,
   return runProgram(argv, timeoutSeconds, stdoutPath);
 }
 
-std::string shown(const std::vector<std::string>& args) {
-  std::string s = "selvek";
-  for (const std::string& a : args) {
-    s += " '";
-    for (const char c : a) {
-      if (c == '\n' || c == '\t' || c == '\v' || c == '\f' || c == '\r') {
-        static const char* const names = "tnvfr";
-        s += '\\';
-        s += names[c - '\t'];
-      } else {
-        s += c;
-      }
-    }
-    s += "'";
-  }
-  return s;
-}
-
 std::string describe(const Outcome& o) {
   std::string d;
   if (!o.failure.empty()) return "not run: " + o.failure;

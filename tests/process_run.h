@@ -28,10 +28,6 @@ Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds,
 Outcome runSelvek(const std::vector<std::string>& args, int timeoutSeconds,
                   const char* stdoutPath = nullptr);
 
-/// The command line "selvek 'arg' ..." for messages, each of \t \n \v \f \r
-/// in the arguments written as that escape.
-std::string shown(const std::vector<std::string>& args);
-
 /// The outcome in one line: status or signal, then both streams escaped.
 std::string describe(const Outcome& o);
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,17 +62,6 @@ inline bool sameRecord(const Ruler& a, const Ruler& b) {
 inline std::string line(const Ruler& r, int32_t stack = 0) {
   char buf[MAX_LINE];
   return std::string(buf, formatVEK(buf, r, stack));
-}
-
-/// Everything written to f so far, read from its start.
-inline std::string contents(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
 }
 
 }  // namespace selvek::test

@@ -22,11 +22,14 @@
 #include "cli.h"
 #include "ruler.h"
 #include "search.h"
+#include "support.h"
 
 namespace selvek {
 namespace {
 
 using namespace std::chrono_literals;
+using selvek_test::command;
+using selvek_test::contents;
 
 const std::string NO_SPACE = std::string(WRITE_ERROR_TEXT) + "No space left on device\n";
 
@@ -36,33 +39,22 @@ struct Result {
   int status;
 };
 
-std::string drain(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
-
-Command command(std::vector<const char*> args) {
-  args.insert(args.begin(), "selvek");
-  return parse(static_cast<int>(args.size()), args.data());
-}
-
 // The run with its errors to a temporary file; out stays open.
 Result runTo(std::FILE* out, const Command& cmd, unsigned workers, SearchFn searchFn) {
   std::FILE* err = std::tmpfile();
   EXPECT_NE(err, nullptr);
   const int status = runSearches(cmd, out, err, workers, searchFn);
-  return {"", drain(err), status};
+  Result r{"", contents(err), status};
+  std::fclose(err);
+  return r;
 }
 
 Result runWith(const Command& cmd, unsigned workers, SearchFn searchFn = search) {
   std::FILE* out = std::tmpfile();
   EXPECT_NE(out, nullptr);
   Result r = runTo(out, cmd, workers, searchFn);
-  r.out = drain(out);
+  r.out = contents(out);
+  std::fclose(out);
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include "linear/linear.h"
 #include "rulers.h"
 #include "search.h"
+#include "support.h"
 
 namespace selvek {
 namespace {
@@ -29,7 +30,7 @@ Outcome runOne(Context& s, Mode mode, int32_t n, float coeff, bool debug) {
   Outcome run{};
   run.status = search(s, mode, n, best);
   if (run.status == Status::found) run.line = test::line(best, s.cand.stack);
-  run.trace = test::contents(s.trace);
+  run.trace = selvek_test::contents(s.trace);
   std::fclose(s.trace);
   return run;
 }

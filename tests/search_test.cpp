@@ -10,11 +10,12 @@
 
 #include "result_lines.h"
 #include "rulers.h"
+#include "support.h"
 
 namespace selvek {
 namespace {
 
-using test::contents;
+using selvek_test::contents;
 using test::line;
 using test::marks;
 using test::ruler;
