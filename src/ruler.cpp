@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace selvek {
 
@@ -105,34 +106,32 @@ bool sub(const Ruler& s, int k, Ruler& out) {
   return true;
 }
 
-void normalizza(const int32_t* src, int n, int32_t* dst) {
-  if (n == 0) return;
-  // Mirrored when some gap from the front is wider than its partner from the
-  // back; every pair is looked at.
-  bool mirror = false;
+bool mirrors(const int32_t* tac, int n) {
   for (int i = 0; i < n / 2; ++i)
-    if (src[i + 1] - src[i] > src[n - 1 - i] - src[n - 2 - i]) mirror = true;
-  // Mirrored about the first mark a, reversed and shifted by 2a - src[n-1],
-  // mark i becomes src[n-1] - src[n-1-i].
-  if (mirror) {
-    const int32_t last = src[n - 1];
-    for (int i = 0; i < n; ++i) dst[i] = last - src[n - 1 - i];
-  } else {
-    const int32_t first = src[0];
-    for (int i = 0; i < n; ++i) dst[i] = src[i] - first;
-  }
+    if (tac[i + 1] - tac[i] > tac[n - 1 - i] - tac[n - 2 - i]) return true;
+  return false;
+}
+
+void normalizza(const int32_t* src, int n, int32_t* dst) {
+  const bool mirror = mirrors(src, n);
+  for (int j = 0; j < n; ++j) dst[j] = normalMark(src, n, mirror, j);
 }
 
 void normalizza(int32_t* tac, int n) {
   assert(n >= 0 && n <= MAX_TAC);
-  int32_t normal[MAX_TAC];
-  normalizza(tac, n, normal);
-  std::memcpy(tac, normal, sizeof(int32_t) * static_cast<std::size_t>(n));
+  if (n == 0) return;
+  const bool mirror = mirrors(tac, n);
+  if (mirror)
+    for (int i = 0; i < n / 2; ++i) std::swap(tac[i], tac[n - 1 - i]);
+  // Mirrored, the marks now descend: mark j becomes first - mark j, first
+  // being what was the last mark.
+  const int32_t first = tac[0];
+  for (int j = 0; j < n; ++j) tac[j] = mirror ? first - tac[j] : tac[j] - first;
 }
 
 void normalizza(Ruler& r) {
   assert(r.t >= 0 && r.t <= MAX_TAC);
-  int32_t marks[MAX_TAC];
+  int32_t marks[MAX_TAC] = {};
   for (int i = 0; i < r.t; ++i) marks[i] = r.tac[i];
   normalizza(marks, r.t);
   for (int i = 0; i < r.t; ++i) r.tac[i] = static_cast<Mark>(marks[i]);

@@ -90,6 +90,17 @@ void normalizza(int32_t* tac, int n);
 /// ascending marks of src; src is unchanged and must not overlap dst.
 void normalizza(const int32_t* src, int n, int32_t* dst);
 
+/// True when normalizza mirrors the n ascending marks of tac: the i-th gap
+/// from the front is wider than the i-th from the back for some i < n / 2.
+bool mirrors(const int32_t* tac, int n);
+
+/// Mark j of the n ascending marks of tac in standard form, given whether
+/// they are mirrored: mirrored about the first mark and shifted to start at
+/// 0, mark j is tac[n-1] - tac[n-1-j]; otherwise tac[j] - tac[0].
+inline int32_t normalMark(const int32_t* tac, int n, bool mirror, int j) {
+  return mirror ? tac[n - 1] - tac[n - 1 - j] : tac[j] - tac[0];
+}
+
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;
 

@@ -153,12 +153,12 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   if (target < 1) return Status::found;
   uint64_t marksAt[2 * MARK_WORDS], lockedAt[MARK_WORDS];
   lockedMarks(r, target, marksAt, lockedAt);
-  uint64_t marks = 0;         // sum of the mark keys of r
+  uint64_t marks = 0;         // the key sum of r's marks
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
   sum1[0] = sum2[0] = 0;
   for (int j = 0; j < r.t; ++j) {
-    marks += markKey(r.tac[j]);
+    marks += power(r.tac[j]);
     sum1[j + 1] = sum1[j] + r.tac[j];
     sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
@@ -166,21 +166,22 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   const int32_t t = r.t - 1;
   // Only the marks that may go, in increasing order as the removals are
   // made; k is the index of the mark x.
-  int before = 0;  // marks in the words below w
+  int k = 0;
   for (int w = 0; w < MARK_WORDS; ++w) {
     for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
-      const int bit = std::countr_zero(free);
-      const int k = before + std::popcount(marksAt[w] & ((uint64_t{1} << bit) - 1));
-      const int32_t x = w * 64 + bit;
-      assert(r.tac[k] == x);
+      const int32_t x = w * 64 + std::countr_zero(free);
+      while (r.tac[k] < x) ++k;
       const auto ku = static_cast<std::size_t>(k), tail = static_cast<std::size_t>(t - k);
+      const uint64_t key = keyOf(r.vek, t, marks - power(x));
       const auto sameChild = [&](const Ruler& c) {
         return c.vek == r.vek && c.t == t && std::memcmp(c.tac, r.tac, ku) == 0 &&
                std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
       };
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
-        for (int j = 0; j < r.t; ++j) --c.chk[std::abs(r.tac[j] - x)];
+        for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+        --c.chk[0];
+        for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
         c.t = t;
@@ -189,11 +190,11 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
         // The scores as score(c) gives them, from r's sums.
         c.ave = static_cast<float>((squares - x * x) / c.sum);
         c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
+        assert(identity(c) == key);
       };
       // A full stack loses the child.
-      (void)admit(s.cand, headerKey(r.vek, t) + marks - markKey(x), sameChild, build);
+      (void)admit(s.cand, key, sameChild, build);
     }
-    before += std::popcount(marksAt[w]);
   }
   return Status::found;
 }
@@ -229,14 +230,22 @@ Status addinit(Search& s, int32_t n) {
 
 namespace {
 
-// The positions of a stored addition ruler's marks, all in [0, MAX_TAC).
-struct MarkSet {
+// A stored addition ruler as its children are made: its marks, all in
+// [0, MAX_TAC), as a set, and the key sums of its marks and of their mirror
+// images.
+struct Parent {
+  const Ruler& r;
   uint64_t words[(MAX_TAC + 63) / 64] = {};
+  uint64_t up = 0;    // sum of ALPHA^m over the marks m
+  uint64_t down = 0;  // sum of ALPHA^-m
 
-  explicit MarkSet(const Ruler& r) {
+  explicit Parent(const Ruler& ruler) : r(ruler) {
     for (int j = 0; j < r.t; ++j) {
-      assert(r.tac[j] >= 0 && r.tac[j] < MAX_TAC);
-      words[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
+      const int32_t m = r.tac[j];
+      assert(m >= 0 && m < MAX_TAC);
+      words[m >> 6] |= uint64_t{1} << (m & 63);
+      up += power(m);
+      down += power(-m);
     }
   }
   bool has(int32_t p) const {
@@ -245,14 +254,15 @@ struct MarkSet {
 };
 
 // addnpush, for a parent whose marks are already in a set.
-void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t limit) {
+void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
+  const Ruler& r = p.r;
   // A record without room for m, or a new distance beyond the table: dropped.
   if (r.t >= MAX_TAC || r.t == 0) return;
   if (std::abs(m - r.tac[0]) >= MAX_TAC || std::abs(m - r.tac[r.t - 1]) >= MAX_TAC) return;
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
   // meets a distance that neither r nor the new mark measures.
   int32_t d = r.vek + 1;
-  while (d < MAX_TAC && (r.chk[d] > 0 || marks.has(m - d) || marks.has(m + d))) ++d;
+  while (d < MAX_TAC && (r.chk[d] > 0 || p.has(m - d) || p.has(m + d))) ++d;
   const int32_t w = d - 1;
   if (w < m || w > limit) return;
 
@@ -260,36 +270,37 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
   // Rank alone decides an eviction, so a losing child needs no marks.
   if (s.cand.stack >= MAX_STACK && !evict(s.cand, w, t)) return;
 
-  // The child's marks in standard form, and its identity.
+  // The child's marks in increasing order, before the standard form, and the
+  // key of that form: shifted by -sorted[0], or mirrored into
+  // sorted[t-1] - mark. Its marks are formed only to be compared or stored.
   int32_t sorted[MAX_TAC];
   const auto pos = static_cast<int>(std::upper_bound(r.tac, r.tac + r.t, m) - r.tac);
   for (int j = 0; j < pos; ++j) sorted[j] = r.tac[j];
   sorted[pos] = m;
   for (int j = pos; j < r.t; ++j) sorted[j + 1] = r.tac[j];
-  int32_t normal[MAX_TAC];
-  normalizza(sorted, t, normal);
-  Mark tac[MAX_TAC];
-  uint64_t key = headerKey(w, t);
-  for (int j = 0; j < t; ++j) {
-    tac[j] = static_cast<Mark>(normal[j]);
-    key += MARK_KEYS[tac[j]];
-  }
-  const auto marksSize = static_cast<std::size_t>(t);
+  const bool mirror = mirrors(sorted, t);
+  const uint64_t key = keyOf(w, t,
+                             mirror ? power(sorted[t - 1]) * (p.down + power(-m))
+                                    : power(-sorted[0]) * (p.up + power(m)));
 
   const auto sameChild = [&](const Ruler& other) {
-    return other.vek == w && other.t == t && std::memcmp(other.tac, tac, marksSize) == 0;
+    if (other.vek != w || other.t != t) return false;
+    for (int j = 0; j < t; ++j)
+      if (other.tac[j] != normalMark(sorted, t, mirror, j)) return false;
+    return true;
   };
   const auto build = [&](Ruler& c) {
     std::memcpy(c.chk, r.chk, sizeof c.chk);
     for (int j = 0; j < pos; ++j) ++c.chk[m - r.tac[j]];
     for (int j = pos; j < r.t; ++j) ++c.chk[r.tac[j] - m];
     ++c.chk[0];
-    std::memcpy(c.tac, tac, marksSize);
+    for (int j = 0; j < t; ++j) c.tac[j] = static_cast<Mark>(normalMark(sorted, t, mirror, j));
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
     c.corr = r.corr;
     c.ave = r.ave;
+    assert(identity(c) == key);
   };
   (void)admit(s.cand, key, sameChild, build);
 }
@@ -298,21 +309,21 @@ void offer(Search& s, const Ruler& r, const MarkSet& marks, int32_t m, int32_t l
 
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
   if (r.t == 0) return;
-  const MarkSet marks(r);
+  const Parent p(r);
   const int32_t step = r.vek + 1;
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
   for (int i = 0; i < r.t; ++i) {
     // A candidate MAX_TAC or more away from the first or the last mark is
     // dropped at once; skipping it here saves the call.
     const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
-    if (right - first < MAX_TAC) offer(s, r, marks, right, limit);
-    if (last - left < MAX_TAC) offer(s, r, marks, left, limit);
+    if (right - first < MAX_TAC) offer(s, p, right, limit);
+    if (last - left < MAX_TAC) offer(s, p, left, limit);
   }
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
   assert(r.vek == calcVEK(r));
-  offer(s, r, MarkSet(r), m, limit);
+  offer(s, Parent(r), m, limit);
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {

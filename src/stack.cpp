@@ -145,10 +145,14 @@ int highestPosition(CandidateStack& s, int r) {
 
 }  // namespace
 
+uint64_t marksSum(const Ruler& r) {
+  uint64_t sum = 0;
+  for (int i = 0; i < r.t; ++i) sum += power(r.tac[i]);
+  return sum;
+}
+
 uint64_t identity(const Ruler& r) {
-  uint64_t k = headerKey(r.vek, r.t);
-  for (int i = 0; i < r.t; ++i) k += markKey(r.tac[i]);
-  return k;
+  return keyOf(r.vek, r.t, marksSum(r));
 }
 
 void commit(CandidateStack& s, uint64_t k) {

@@ -45,10 +45,12 @@ int max(const Ruler* rs, int n);
 /// Exchanges the whole records at i and j (i == j changes nothing).
 void swap(int i, int j, Ruler* rs);
 
-// Identity hashes. A record's key is headerKey(vek, t) plus the markKey of
-// each of its marks, all modulo 2^64, so a search can derive a child's key
-// from its parent's without reading every mark. Equal records have equal
-// keys; the converse is checked with equal().
+// Identity keys. A record's key mixes its reach and mark count with the sum,
+// modulo 2^64, of ALPHA^m over its marks m. Moving every mark by s multiplies
+// that sum by ALPHA^s, and mirroring the marks (m to L - m) makes it ALPHA^L
+// times the sum of ALPHA^-m, so a search derives a child's key from two sums
+// of its parent's without forming the child's marks. Equal records have equal
+// keys; the converse is checked mark by mark.
 
 /// splitmix64's finalizer: every input bit reaches every output bit.
 constexpr uint64_t mix(uint64_t x) {
@@ -58,24 +60,39 @@ constexpr uint64_t mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// The keys of the marks a stored ruler can hold, worked out once.
-inline constexpr std::array<uint64_t, MAX_TAC> MARK_KEYS = [] {
-  std::array<uint64_t, MAX_TAC> keys{};
-  for (int m = 0; m < MAX_TAC; ++m)
-    keys[static_cast<std::size_t>(m)] = mix(static_cast<uint32_t>(m));
-  return keys;
+constexpr uint64_t ALPHA = 0x9e3779b97f4a7c15u;  // odd, so it has an inverse modulo 2^64
+constexpr int MAX_POWER = 2 * MAX_TAC;           // exponents of power() lie in [-MAX_POWER, MAX_POWER]
+
+// ALPHA^e for every exponent a search meets, worked out once.
+inline constexpr std::array<uint64_t, 2 * MAX_POWER + 1> POWERS = [] {
+  uint64_t inverse = ALPHA;  // Newton's iteration doubles the correct low bits
+  for (int i = 0; i < 6; ++i) inverse *= 2 - ALPHA * inverse;
+  std::array<uint64_t, 2 * MAX_POWER + 1> p{};
+  p[MAX_POWER] = 1;
+  for (int e = 1; e <= MAX_POWER; ++e) {
+    p[static_cast<std::size_t>(MAX_POWER + e)] = p[static_cast<std::size_t>(MAX_POWER + e - 1)] * ALPHA;
+    p[static_cast<std::size_t>(MAX_POWER - e)] =
+        p[static_cast<std::size_t>(MAX_POWER - e + 1)] * inverse;
+  }
+  return p;
 }();
 
-inline uint64_t markKey(int32_t mark) {
-  if (mark >= 0 && mark < MAX_TAC) return MARK_KEYS[static_cast<std::size_t>(mark)];
-  return mix(static_cast<uint32_t>(mark));
+/// ALPHA^e; requires |e| <= MAX_POWER.
+inline uint64_t power(int32_t e) {
+  assert(e >= -MAX_POWER && e <= MAX_POWER);
+  return POWERS[static_cast<std::size_t>(e + MAX_POWER)];
 }
 
-inline uint64_t headerKey(int32_t vek, int32_t t) {
-  return mix((uint64_t{static_cast<uint32_t>(vek)} << 32 | static_cast<uint32_t>(t)) ^
-             0x5e1e5e1e5e1e5e1eu);
+/// The key of a record of reach vek with t marks whose sum of ALPHA^m is marks.
+inline uint64_t keyOf(int32_t vek, int32_t t, uint64_t marks) {
+  return mix(marks ^ (uint64_t{static_cast<uint32_t>(vek)} << 40) ^
+             (uint64_t{static_cast<uint32_t>(t)} << 20));
 }
 
+/// The sum of ALPHA^m over the marks of r.
+uint64_t marksSum(const Ruler& r);
+
+/// keyOf r.
 uint64_t identity(const Ruler& r);
 
 // Ranks: better as one number, higher is better, for the reaches and mark
