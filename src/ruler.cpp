@@ -112,6 +112,15 @@ bool mirrors(const int32_t* tac, int n) {
   return false;
 }
 
+void normalMarks(const int32_t* __restrict tac, int n, bool mirror, Mark* __restrict dst) {
+  // Two plain loops, each of which the compiler turns into vector code.
+  if (mirror) {
+    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(normalMark(tac, n, true, j));
+  } else {
+    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(normalMark(tac, n, false, j));
+  }
+}
+
 void normalizza(const int32_t* src, int n, int32_t* dst) {
   const bool mirror = mirrors(src, n);
   for (int j = 0; j < n; ++j) dst[j] = normalMark(src, n, mirror, j);

@@ -101,6 +101,10 @@ inline int32_t normalMark(const int32_t* tac, int n, bool mirror, int j) {
   return mirror ? tac[n - 1] - tac[n - 1 - j] : tac[j] - tac[0];
 }
 
+/// Writes the n marks of tac in standard form, given whether they are
+/// mirrored, to dst; they must lie in [0, MAX_TAC) then.
+void normalMarks(const int32_t* __restrict tac, int n, bool mirror, Mark* __restrict dst);
+
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;
 

@@ -235,6 +235,7 @@ namespace {
 // images.
 struct Parent {
   const Ruler& r;
+  int32_t wide[MAX_TAC];  // the marks, widened
   uint64_t words[(MAX_TAC + 63) / 64] = {};
   uint64_t up = 0;    // sum of ALPHA^m over the marks m
   uint64_t down = 0;  // sum of ALPHA^-m
@@ -243,6 +244,7 @@ struct Parent {
     for (int j = 0; j < r.t; ++j) {
       const int32_t m = r.tac[j];
       assert(m >= 0 && m < MAX_TAC);
+      wide[j] = m;
       words[m >> 6] |= uint64_t{1} << (m & 63);
       up += power(m);
       down += power(-m);
@@ -274,10 +276,10 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   // key of that form: shifted by -sorted[0], or mirrored into
   // sorted[t-1] - mark. Its marks are formed only to be compared or stored.
   int32_t sorted[MAX_TAC];
-  const auto pos = static_cast<int>(std::upper_bound(r.tac, r.tac + r.t, m) - r.tac);
-  for (int j = 0; j < pos; ++j) sorted[j] = r.tac[j];
+  const auto pos = static_cast<int>(std::upper_bound(p.wide, p.wide + r.t, m) - p.wide);
+  std::memcpy(sorted, p.wide, sizeof(int32_t) * static_cast<std::size_t>(pos));
   sorted[pos] = m;
-  for (int j = pos; j < r.t; ++j) sorted[j + 1] = r.tac[j];
+  std::memcpy(sorted + pos + 1, p.wide + pos, sizeof(int32_t) * static_cast<std::size_t>(r.t - pos));
   const bool mirror = mirrors(sorted, t);
   const uint64_t key = keyOf(w, t,
                              mirror ? power(sorted[t - 1]) * (p.down + power(-m))
@@ -291,10 +293,10 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   };
   const auto build = [&](Ruler& c) {
     std::memcpy(c.chk, r.chk, sizeof c.chk);
-    for (int j = 0; j < pos; ++j) ++c.chk[m - r.tac[j]];
-    for (int j = pos; j < r.t; ++j) ++c.chk[r.tac[j] - m];
+    for (int j = 0; j < pos; ++j) ++c.chk[m - sorted[j]];
+    for (int j = pos + 1; j < t; ++j) ++c.chk[sorted[j] - m];
     ++c.chk[0];
-    for (int j = 0; j < t; ++j) c.tac[j] = static_cast<Mark>(normalMark(sorted, t, mirror, j));
+    normalMarks(sorted, t, mirror, c.tac);
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
