@@ -17,21 +17,26 @@ using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
 // One candidate ruler. A plain value: copied whole wherever it travels, no
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
-// a record is 420 bytes, and the pool of 3000 fits in little more than a
-// megabyte. The header comes first, so a record's rank and identity are in
-// its first cache line. Entries of tac from t on are leftovers, never marks.
+// a record is 440 bytes, and the pool of 3000 fits in about 1.3 MiB. The
+// header comes first, so a record's rank and identity are in its first cache
+// line. Short selection rulers also carry their marks and the marks that
+// must stay as bit sets, which each child updates from its parent's instead
+// of working them out anew. Entries of tac from t on are leftovers, never
+// marks.
 struct Ruler {
   int32_t t;           // number of marks
   int32_t sum;         // pair counter, the divisor of the mean score
   int32_t vek;         // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
   float corr;          // spread score (selection only)
   float ave;           // mean score (selection only)
+  uint64_t low;        // selection below a reach of 64: bit m for each mark m
+  uint64_t locked;     // ... and for each mark whose removal would lose a distance
   Mark tac[MAX_TAC];   // mark positions, ascending in [0, t)
   Count chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
-static_assert(sizeof(Ruler) == 5 * 4 + 2 * MAX_TAC);
+static_assert(sizeof(Ruler) == 6 * 4 + 2 * 8 + 2 * MAX_TAC);
 static_assert(MAX_TAC - 1 <= UINT8_MAX && MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].

@@ -11,6 +11,31 @@ namespace selvek {
 
 namespace {
 
+constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // a bit set of mark positions
+constexpr int32_t SHORT = 64;                    // reaches below this keep their marks in one word
+
+void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt);
+
+// Works out the bit sets of a short selection ruler from scratch.
+void markSets(Ruler& r) {
+  r.low = r.locked = 0;
+  if (r.vek < 1 || r.vek >= SHORT || r.t == 0) return;
+  uint64_t marksAt[2 * MARK_WORDS], lockedAt[MARK_WORDS];
+  lockedMarks(r, r.vek, marksAt, lockedAt);
+  r.low = marksAt[0];
+  r.locked = lockedAt[0];
+}
+
+// The marks that losing one more pair at distance d locks in the ruler whose
+// marks are the bits of low, when count pairs are left there: both marks of
+// a single pair; of two pairs x, x + d and x + d, x + 2d the middle one.
+uint64_t newlyLocked(uint64_t low, int32_t d, int count) {
+  const uint64_t starts = low & (low >> d);
+  if (count == 1) return starts | starts << d;
+  if (count == 2) return (starts & starts >> d) << d;
+  return 0;
+}
+
 bool cancelled(const Search& s) {
   return s.cancel != nullptr && s.cancel->load(std::memory_order_relaxed);
 }
@@ -54,12 +79,11 @@ Status init(Search& s, int32_t n) {
   Ruler r = fullRuler(n);
   if (r.sum == 0) return Status::sum_zero;
   score(r);
+  markSets(r);
   return pushSub(s, r, n);
 }
 
 namespace {
-
-constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // a bit set of mark positions
 
 // Writes the positions of r's marks into marksAt (2 * MARK_WORDS words, the
 // upper half zero) and into lockedAt those whose removal would lose one of the distances
@@ -151,8 +175,14 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   if (r.sum - r.t == 0) return Status::sum_zero;
   assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
   if (target < 1) return Status::found;
-  uint64_t marksAt[2 * MARK_WORDS], lockedAt[MARK_WORDS];
-  lockedMarks(r, target, marksAt, lockedAt);
+  const bool short_ = target < SHORT;
+  uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
+  if (short_) {
+    marksAt[0] = r.low;
+    lockedAt[0] = r.locked;
+  } else {
+    lockedMarks(r, target, marksAt, lockedAt);
+  }
   uint64_t marks = 0;         // the key sum of r's marks
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
@@ -179,9 +209,24 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
       };
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
-        for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+        if (short_) {
+          // A mark that must stay in r must stay in c too; others come to
+          // where a distance loses one of its last pairs.
+          c.low = r.low & ~(uint64_t{1} << x);
+          uint64_t locked = r.locked;
+          for (int j = 0; j < r.t; ++j) {
+            if (j == k) continue;
+            const int32_t d = std::abs(r.tac[j] - x);
+            const int left = --c.chk[d];
+            if (left <= 2) locked |= newlyLocked(c.low, d, left);
+          }
+          c.locked = locked;
+        } else {
+          c.low = c.locked = 0;
+          for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+          for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
+        }
         --c.chk[0];
-        for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
         c.t = t;
@@ -191,6 +236,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
         c.ave = static_cast<float>((squares - x * x) / c.sum);
         c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
         assert(identity(c) == key);
+#ifndef NDEBUG
+        if (short_) {
+          Ruler fresh = c;
+          markSets(fresh);
+          assert(fresh.low == c.low && fresh.locked == c.locked);
+        }
+#endif
       };
       // A full stack loses the child.
       (void)admit(s.cand, key, sameChild, build);
