@@ -112,12 +112,14 @@ bool mirrors(const int32_t* tac, int n) {
   return false;
 }
 
-void normalMarks(const int32_t* __restrict tac, int n, bool mirror, Mark* __restrict dst) {
-  // Two plain loops, each of which the compiler turns into vector code.
+void normalMarks(const int32_t* __restrict tac, const int32_t* __restrict down, int n,
+                 bool mirror, Mark* __restrict dst) {
   if (mirror) {
-    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(normalMark(tac, n, true, j));
+    const int32_t last = down[0];
+    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(last - down[j]);
   } else {
-    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(normalMark(tac, n, false, j));
+    const int32_t first = tac[0];
+    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(tac[j] - first);
   }
 }
 

@@ -106,9 +106,12 @@ inline int32_t normalMark(const int32_t* tac, int n, bool mirror, int j) {
   return mirror ? tac[n - 1] - tac[n - 1 - j] : tac[j] - tac[0];
 }
 
-/// Writes the n marks of tac in standard form, given whether they are
-/// mirrored, to dst; they must lie in [0, MAX_TAC) then.
-void normalMarks(const int32_t* __restrict tac, int n, bool mirror, Mark* __restrict dst);
+/// Writes the n marks of tac in standard form to dst, where they lie in
+/// [0, MAX_TAC). Mirrored, they are given as down, the same marks in
+/// decreasing order, so that both forms run forward and the compiler makes
+/// vector code of them: mark j is down[0] - down[j], else tac[j] - tac[0].
+void normalMarks(const int32_t* __restrict tac, const int32_t* __restrict down, int n,
+                 bool mirror, Mark* __restrict dst);
 
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;

@@ -288,6 +288,7 @@ namespace {
 struct Parent {
   const Ruler& r;
   int32_t wide[MAX_TAC];  // the marks, widened
+  int32_t falling[MAX_TAC];  // the same in decreasing order
   uint64_t words[(MAX_TAC + 63) / 64] = {};
   uint64_t up = 0;    // sum of ALPHA^m over the marks m
   uint64_t down = 0;  // sum of ALPHA^-m
@@ -297,6 +298,7 @@ struct Parent {
       const int32_t m = r.tac[j];
       assert(m >= 0 && m < MAX_TAC);
       wide[j] = m;
+      falling[r.t - 1 - j] = m;
       words[m >> 6] |= uint64_t{1} << (m & 63);
       up += power(m);
       down += power(-m);
@@ -348,7 +350,15 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
     for (int j = 0; j < pos; ++j) ++c.chk[m - sorted[j]];
     for (int j = pos + 1; j < t; ++j) ++c.chk[sorted[j] - m];
     ++c.chk[0];
-    normalMarks(sorted, t, mirror, c.tac);
+    int32_t desc[MAX_TAC];  // the child's marks in decreasing order
+    if (mirror) {
+      const int after = r.t - pos;  // marks above m
+      std::memcpy(desc, p.falling, sizeof(int32_t) * static_cast<std::size_t>(after));
+      desc[after] = m;
+      std::memcpy(desc + after + 1, p.falling + after,
+                  sizeof(int32_t) * static_cast<std::size_t>(pos));
+    }
+    normalMarks(sorted, desc, t, mirror, c.tac);
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
