@@ -147,6 +147,13 @@ const std::vector<Row>& rows() {
        "",
        0},
       {"select_30", {"-s", "30"}, SELECT_30, "", 0},
+      // The largest selection: 200 marks to start from, marks up to 199.
+      {"select_199",
+       {"-s", "199"},
+       "vek(199): (t=29 s=0) [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,104,105,106,107,108,109,110,111,112,"
+       "113,123,133,143,153,163,173,183,189,199] (corr = 4.946270 ave = 827.758606)\n",
+       "",
+       0},
 
       // Other coefficients. With 2, N = 16 and 18 let 1500 or more records
       // wait, so the best-first pop is taken.

@@ -134,6 +134,32 @@ TEST(Add, AFullRecordComesBackMarkedAndUnchanged) {
   EXPECT_EQ(marks(r), upTo(MAX_TAC));
 }
 
+// The edges of the byte-sized record: 200 marks, the mark 199, a count of 200.
+TEST(CompactRecord, HoldsTheLargestRuler) {
+  Ruler r = fullRuler(MAX_TAC - 1);
+  EXPECT_EQ(r.t, MAX_TAC);
+  EXPECT_EQ(r.tac[MAX_TAC - 1], MAX_TAC - 1);
+  EXPECT_EQ(r.chk[0], MAX_TAC);
+  EXPECT_EQ(r.chk[MAX_TAC - 1], 1);
+  EXPECT_EQ(r.sum, MAX_TAC * (MAX_TAC + 1) / 2);
+  EXPECT_EQ(calcVEK(r), MAX_TAC - 1);
+  score(r);
+  // The squares of 0..199 over 20100 pairs.
+  EXPECT_EQ(r.ave, static_cast<float>(2646700.0 / 20100));
+  const std::string printed = line(r);
+  EXPECT_TRUE(printed.starts_with("vek(199): (t=200 s=0) [ 0, 1, 2,")) << printed;
+  EXPECT_NE(printed.find(",99,100,101,"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(",198,199] (corr = "), std::string::npos) << printed;
+  // Removing a mark takes one from each count it shared.
+  Ruler c;
+  ASSERT_TRUE(sub(r, 100, c));
+  EXPECT_EQ(c.t, MAX_TAC - 1);
+  EXPECT_EQ(c.chk[0], MAX_TAC - 1);
+  EXPECT_EQ(c.chk[99], MAX_TAC - 99 - 2);  // 1..99 and 101..199 both lost a pair
+  EXPECT_EQ(c.chk[100], MAX_TAC - 100 - 1);
+  EXPECT_EQ(c.tac[100], 101);
+}
+
 TEST(CalcVEK, IsTheUnbrokenRunOfDistancesFromOne) {
   struct Case {
     const char* what;
