@@ -94,7 +94,7 @@ namespace {
 // too: the set bits of marks & (marks >> d).
 void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt) {
   std::fill(lockedAt, lockedAt + MARK_WORDS, 0);
-  std::fill(marksAt, marksAt + 2 * MARK_WORDS, 0);
+  std::fill(marksAt, marksAt + ptrdiff_t{2} * MARK_WORDS, 0);
   if (r.tac[r.t - 1] < 64) {
     // One word holds every mark: the common case of the short rulers that
     // take the longest searches.

@@ -68,11 +68,11 @@ inline constexpr std::array<uint64_t, 2 * MAX_POWER + 1> POWERS = [] {
   uint64_t inverse = ALPHA;  // Newton's iteration doubles the correct low bits
   for (int i = 0; i < 6; ++i) inverse *= 2 - ALPHA * inverse;
   std::array<uint64_t, 2 * MAX_POWER + 1> p{};
-  p[MAX_POWER] = 1;
-  for (int e = 1; e <= MAX_POWER; ++e) {
-    p[static_cast<std::size_t>(MAX_POWER + e)] = p[static_cast<std::size_t>(MAX_POWER + e - 1)] * ALPHA;
-    p[static_cast<std::size_t>(MAX_POWER - e)] =
-        p[static_cast<std::size_t>(MAX_POWER - e + 1)] * inverse;
+  constexpr std::size_t zero = MAX_POWER;  // the index of ALPHA^0
+  p[zero] = 1;
+  for (std::size_t e = 1; e <= zero; ++e) {
+    p[zero + e] = p[zero + e - 1] * ALPHA;
+    p[zero - e] = p[zero - e + 1] * inverse;
   }
   return p;
 }();
@@ -80,7 +80,7 @@ inline constexpr std::array<uint64_t, 2 * MAX_POWER + 1> POWERS = [] {
 /// ALPHA^e; requires |e| <= MAX_POWER.
 inline uint64_t power(int32_t e) {
   assert(e >= -MAX_POWER && e <= MAX_POWER);
-  return POWERS[static_cast<std::size_t>(e + MAX_POWER)];
+  return POWERS[static_cast<std::size_t>(e) + MAX_POWER];
 }
 
 /// The key of a record of reach vek with t marks whose sum of ALPHA^m is marks.
