@@ -91,6 +91,7 @@ void enterRank(CandidateStack& s, int position, int r) {
     s.bucketOf[r] = static_cast<uint16_t>(set + 1);
     setBit(s.ranksInUse, r);
     setBit(s.ranksSummary, r >> 6);
+    s.summaryInUse |= uint64_t{1} << (r >> 12);
     s.topWord[set] = 0;
   }
   setBit(s.positions[set], position);
@@ -107,26 +108,26 @@ void leaveRank(CandidateStack& s, int position) {
     s.freeSets[s.freeCount++] = static_cast<int16_t>(set);
     s.bucketOf[r] = 0;
     clearBit(s.ranksInUse, r);
-    if (s.ranksInUse[r >> 6] == 0) clearBit(s.ranksSummary, r >> 6);
+    if (s.ranksInUse[r >> 6] == 0) {
+      clearBit(s.ranksSummary, r >> 6);
+      if (s.ranksSummary[r >> 12] == 0) s.summaryInUse &= ~(uint64_t{1} << (r >> 12));
+    }
   }
 }
 
+// Three words lead to the highest or the lowest rank in use.
 int highestRank(const CandidateStack& s) {
-  for (int w = SUMMARY_WORDS - 1;; --w) {
-    assert(w >= 0);
-    if (s.ranksSummary[w] == 0) continue;
-    const int word = w * 64 + 63 - std::countl_zero(s.ranksSummary[w]);
-    return word * 64 + 63 - std::countl_zero(s.ranksInUse[word]);
-  }
+  assert(s.summaryInUse != 0);
+  const int w = 63 - std::countl_zero(s.summaryInUse);
+  const int word = w * 64 + 63 - std::countl_zero(s.ranksSummary[w]);
+  return word * 64 + 63 - std::countl_zero(s.ranksInUse[word]);
 }
 
 int lowestRank(const CandidateStack& s) {
-  for (int w = 0;; ++w) {
-    assert(w < SUMMARY_WORDS);
-    if (s.ranksSummary[w] == 0) continue;
-    const int word = w * 64 + std::countr_zero(s.ranksSummary[w]);
-    return word * 64 + std::countr_zero(s.ranksInUse[word]);
-  }
+  assert(s.summaryInUse != 0);
+  const int w = std::countr_zero(s.summaryInUse);
+  const int word = w * 64 + std::countr_zero(s.ranksSummary[w]);
+  return word * 64 + std::countr_zero(s.ranksInUse[word]);
 }
 
 // Highest position holding rank r. The scan starts from the set's bound and

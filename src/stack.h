@@ -110,6 +110,7 @@ constexpr bool hasRank(int32_t vek, int32_t t) {
 constexpr int POSITION_WORDS = (MAX_STACK + 63) / 64;
 constexpr int RANK_WORDS = (RANKS + 63) / 64;
 constexpr int SUMMARY_WORDS = (RANK_WORDS + 63) / 64;
+static_assert(SUMMARY_WORDS <= 64, "one word summarizes the summary");
 constexpr int KEY_BUCKETS = 8192;  // duplicate-index chains, a power of two
 
 constexpr std::array<int16_t, MAX_STACK> identityOrder() {
@@ -167,6 +168,7 @@ struct CandidateStack {
   int32_t setsUsed = 0;                           // sets ever handed out
   uint64_t ranksInUse[RANK_WORDS] = {};           // bit per rank with a waiting record
   uint64_t ranksSummary[SUMMARY_WORDS] = {};      // bit per nonzero word of ranksInUse
+  uint64_t summaryInUse = 0;                      // bit per nonzero word of ranksSummary
 };
 
 /// The record at position i: waiting for i < stack, the popped one at the
