@@ -187,11 +187,14 @@ int popr(CandidateStack& s, int selector) {
   unlink(s, s.rstack[static_cast<std::size_t>(i)]);
   leaveRank(s, i);
   if (i != top) {
-    // The top record moves down into the chosen one's position.
+    // The top record moves down into the chosen one's position, within the
+    // positions set of its rank; the set's bound stays above it.
     const uint16_t topRank = s.rank[top];
-    leaveRank(s, top);
+    const int set = s.bucketOf[topRank] - 1;
+    clearBit(s.positions[set], top);
+    setBit(s.positions[set], i);
+    s.rank[i] = topRank;
     std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
-    enterRank(s, i, topRank);
   }
 #ifndef NDEBUG
   s.pending = POPPED;
