@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int MAX_TAC = 200;    // marks per ruler, and distances 0..199
+constexpr int MAX_TAC = 200;     // marks per ruler, and distances 0..199
 constexpr int MAX_STACK = 3000;  // records in the candidate stack
 constexpr int POP_BEST = 1;
 constexpr int POP_WORST = 2;
