@@ -13,9 +13,9 @@
 
 namespace {
 
-// Each takes a few seconds on the machine's cores; the limit allows for the
-// sanitizers and a loaded machine.
-constexpr int TIMEOUT_SECONDS = 1200;
+// Each takes a few seconds, under ThreadSanitizer up to 100 s of processor
+// time; the limit allows for a loaded machine with few cores.
+constexpr int TIMEOUT_SECONDS = 480;
 
 TEST(KnownAnswersSweep, AdditionUpTo199) {
   selvek_test::expectKnownAnswer({"addition_199.txt", {"-am", "199"}, 199}, TIMEOUT_SECONDS);

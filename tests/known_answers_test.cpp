@@ -26,9 +26,9 @@
 
 namespace {
 
-// -sm 199 takes a fraction of a second; the limit allows for the sanitizers
-// and a loaded machine.
-constexpr int TIMEOUT_SECONDS = 120;
+// The longest, -sm 24 2, takes about a second, half a minute under
+// ThreadSanitizer; the limit allows for a loaded machine.
+constexpr int TIMEOUT_SECONDS = 240;
 
 class KnownAnswers : public testing::TestWithParam<selvek_test::KnownAnswer> {};
 
