@@ -67,12 +67,14 @@ inline std::string firstDifference(const std::string& expected, const std::strin
 inline void expectKnownAnswer(const KnownAnswer& a, int timeoutSeconds) {
   const std::string expected = readAnswer(a.file);
   ASSERT_FALSE(expected.empty()) << "no known answer in " << a.file;
-  EXPECT_EQ(checkResults(expected, 3, a.last), "") << "the known answer " << a.file;
+  const std::string fault = checkResults(expected, 3, a.last);
+  EXPECT_TRUE(fault.empty()) << "the known answer " << a.file << ": " << fault;
   const Outcome o = runSelvek(a.args, timeoutSeconds);
   ASSERT_TRUE(o.failure.empty() && !o.timedOut && o.signal == 0 && o.exitCode == 0 && o.err.empty())
       << shown(a.args) << ": " << (o.timedOut ? "timed out, " : "") << "status " << o.exitCode
       << ", signal " << o.signal << ", stderr \"" << o.err << "\"" << o.failure;
-  EXPECT_EQ(firstDifference(expected, o.out), "") << shown(a.args);
+  const std::string difference = firstDifference(expected, o.out);
+  EXPECT_TRUE(difference.empty()) << shown(a.args) << ": " << difference;
 }
 
 }  // namespace selvek_test
