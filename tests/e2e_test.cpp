@@ -19,7 +19,7 @@ namespace {
 using namespace selvek;
 using namespace selvek_test;
 
-constexpr int TIMEOUT_SECONDS = 600;  // one run, under sanitizers too
+constexpr int TIMEOUT_SECONDS = 240;  // one run, under sanitizers too
 
 // ---------------------------------------------------------------------------
 // One table of command lines and their exact outcome.

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int TIMEOUT_SECONDS = 300;
+constexpr int TIMEOUT_SECONDS = 240;
 
 const std::string CLOSED = "selvek: write error: Bad file descriptor\n";
 const std::string FULL = selvek_test::FULL_DEVICE_ERROR;

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int TIMEOUT_SECONDS = 3 * 3600;  // the whole sweep, under sanitizers too
+// One run: a few times a whole sweep under the sanitizers on a loaded machine.
+constexpr int TIMEOUT_SECONDS = 480;
 
 selvek_test::Outcome selvek(const std::vector<std::string>& args) {
   return selvek_test::runSelvek(args, TIMEOUT_SECONDS);
