@@ -16,6 +16,7 @@
 
 #include "process_run.h"
 #include "result_lines.h"
+#include "support.h"
 
 namespace selvek_test {
 
