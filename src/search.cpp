@@ -166,6 +166,46 @@ double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const 
   return static_cast<double>(s) / (c.sum - c.tac[0]);
 }
 
+// The bits of a set of MARK_WORDS words, from bit s on (out has MARK_WORDS
+// words; in has MARK_WORDS zero words above).
+void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out) {
+  const int q = s >> 6, bits = s & 63;
+  for (int i = 0; i < MARK_WORDS; ++i) {
+    const uint64_t lo = in[i + q], hi = in[i + q + 1];
+    out[i] = bits ? (lo >> bits | hi << (64 - bits)) : lo;
+  }
+}
+
+// Eight bits as eight bytes of 0 or 1, bit i in byte i.
+uint64_t bytesOf(uint64_t eight) {
+  const uint64_t picked = (eight * 0x0101010101010101u) & 0x8040201008040201u;
+  return ((picked + 0x7f7f7f7f7f7f7f7fu) >> 7) & 0x0101010101010101u;
+}
+
+// Takes from chk the pairs of the mark x with every other mark of a ruler,
+// given its marks as a set and mirrored (bit MAX_TAC-1-m for each mark m),
+// both with MARK_WORDS zero words above: the distances to the marks above x
+// are the set from x on, those to the marks below the mirrored set from
+// MAX_TAC-1-x on. Eight counts at a time, so a long ruler costs the same as
+// a short one; no count drops below zero, so no byte borrows from the next.
+void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, Count* chk) {
+  uint64_t above[MARK_WORDS], below[MARK_WORDS];
+  shiftedDown(marksAt, x, above);
+  shiftedDown(mirrored, MAX_TAC - 1 - x, below);
+  above[0] &= ~uint64_t{1};  // the mark itself, at distance 0
+  below[0] &= ~uint64_t{1};
+  static_assert(MAX_TAC % 8 == 0);
+  for (int d = 0; d < MAX_TAC; d += 8) {
+    const int w = d >> 6, at = d & 63;
+    const uint64_t lost = bytesOf((above[w] >> at) & 0xff) + bytesOf((below[w] >> at) & 0xff);
+    uint64_t counts;
+    std::memcpy(&counts, chk + d, sizeof counts);
+    counts -= lost;
+    std::memcpy(chk + d, &counts, sizeof counts);
+  }
+  --chk[0];
+}
+
 }  // namespace
 
 Status pushSub(Search& s, const Ruler& r, int32_t target) {
@@ -183,6 +223,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   } else {
     lockedMarks(r, target, marksAt, lockedAt);
   }
+  // A long ruler's marks mirrored, for takePairs.
+  uint64_t mirrored[2 * MARK_WORDS] = {};
+  if (!short_)
+    for (int j = 0; j < r.t; ++j) {
+      const int32_t m = MAX_TAC - 1 - r.tac[j];
+      mirrored[m >> 6] |= uint64_t{1} << (m & 63);
+    }
   uint64_t marks = 0;         // the key sum of r's marks
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
@@ -221,12 +268,11 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
             if (left <= 2) locked |= newlyLocked(c.low, d, left);
           }
           c.locked = locked;
+          --c.chk[0];
         } else {
           c.low = c.locked = 0;
-          for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
-          for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
+          takePairs(marksAt, mirrored, x, c.chk);
         }
-        --c.chk[0];
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
         c.t = t;
