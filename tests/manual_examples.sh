@@ -10,17 +10,17 @@ set -eu
 page=$1 bindir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The example blocks, roff escapes taken out (\e is a backslash); each block
-# begins with a line ".EX" of its own.
+# The example blocks, roff escapes taken out (\e is a backslash, \(aq an
+# apostrophe); each block begins with a line ".EX" of its own.
 awk '/^\.EX/ { ex = 1; print ".EX"; next } /^\.EE/ { ex = 0; next } ex' "$page" |
-  sed 's/\\f[BIPR]//g; s/\\-/-/g; s/\\&//g; s/\\e/\\/g' > "$work/examples"
+  sed -e 's/\\f[BIPR]//g; s/\\-/-/g; s/\\&//g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g' > "$work/examples"
 count=0 failed=0
 run() {
   [ -n "$cmd" ] || return 0
   count=$((count + 1))
   PATH="$bindir:$PATH" sh -c "$cmd" 2>&1 | sed 's/[[:blank:]]*$//' > "$work/actual" || true
   if ! cmp -s "$work/expected" "$work/actual"; then
-    echo "example differs: \$ $cmd"
+    printf 'example differs: $ %s\n' "$cmd"
     diff "$work/expected" "$work/actual" || true
     failed=1
   fi
