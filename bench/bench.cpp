@@ -1,19 +1,20 @@
-// Times the searches against their first, linear-scan design on the
-// workloads that users wait for, and prints the speedup of each as a ratio
-// measured side by side in this one run.
+// Times the searches against their reference design, which scans linearly,
+// on the workloads that users wait for, and prints the speedup of each as a
+// ratio measured side by side in this one run.
 //
 //   build/bench/selvek_bench [--reps R] [--no-linear] [workload ...]
 //
-// --no-linear leaves the linear design out (it takes minutes on -am 199),
+// --no-linear leaves the reference design out (it takes minutes on -am 199),
 // for a quick look at the threads: taskset -c 0-3 selvek_bench --no-linear.
 //
-// Each repetition runs the linear design, the indexed one on one thread and,
-// for a multiple run, the indexed one on every processor the process may use,
-// in turn, so that a drift in the machine's speed touches all of them; the
+// Each repetition runs the reference design, the indexed one on one thread
+// and, for a multiple run, the indexed one on every processor the process may
+// use, in turn, so that a drift in the machine's speed touches all of them; the
 // figures are medians. Run it under taskset to see how the threads scale.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +41,28 @@ constexpr Workload WORKLOADS[] = {
     {"-s 26 2", Mode::selection, 26, 26, 2.0f}, {"-s 150", Mode::selection, 150, 150, 0.5f},
     {"-sm 199", Mode::selection, 3, 199, 0.5f}, {"-am 199", Mode::addition, 3, 199, 0.5f},
 };
+
+constexpr char USAGE[] =
+    "usage: selvek_bench [--reps R] [--no-linear] [workload ...]\n"
+    "Times each workload with the reference design, the indexed design on one\n"
+    "thread and, for a multiple run, on every processor the process may use;\n"
+    "prints the medians of R repetitions (default 3) and the speedups.\n"
+    "  --reps R      repetitions of each workload, 1 to 1000\n"
+    "  --no-linear   leave the reference design out\n"
+    "  --help        print this text\n"
+    "The workloads, one argument each (default: all):";
+
+// A rejected command line: the message, a pointer to --help, status 2.
+int reject(const char* what, const char* arg) {
+  std::fprintf(stderr, "selvek_bench: %s: %s (see --help)\n", what, arg);
+  return 2;
+}
+
+const Workload* findWorkload(const char* name) {
+  for (const Workload& w : WORKLOADS)
+    if (std::strcmp(w.name, name) == 0) return &w;
+  return nullptr;
+}
 
 // Runs every search of w on one context, as a run of the program would, and
 // returns the seconds taken. The results are checked to exist, not printed.
@@ -95,12 +118,26 @@ int main(int argc, char** argv) {
   bool linear = true;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc)
-      reps = std::max(1, std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--no-linear") == 0)
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("%s", USAGE);
+      for (const Workload& w : WORKLOADS) std::printf(" \"%s\"", w.name);
+      std::printf("\n");
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--reps") == 0) {
+      if (i + 1 == argc) return reject("no number after", "--reps");
+      char* end = nullptr;
+      const long r = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || r < 1 || r > 1000)
+        return reject("--reps needs a whole number from 1 to 1000", argv[i]);
+      reps = static_cast<int>(r);
+    } else if (std::strcmp(argv[i], "--no-linear") == 0) {
       linear = false;
-    else
+    } else if (findWorkload(argv[i]) != nullptr) {
       only.emplace_back(argv[i]);
+    } else {
+      return reject("unknown argument", argv[i]);
+    }
   }
   auto fast = std::make_unique<selvek::Search>();
   auto plain = std::make_unique<selvek::linear::LinearSearch>();

@@ -8,7 +8,8 @@
 # PROGRAM is the built program (default: build/selvek of this checkout); the
 # script builds nothing. Environment: JOBS (default 8) runs that many numbers
 # at once; TIMEOUT (default 10) is the number of seconds `-s N 2` may run
-# before its cell is left empty. gnuplot is installed with apt-get when it is
+# before its cell is left empty. It needs gnuplot (the package gnuplot, or
+# gnuplot-nox on Debian) for the plot, and stops before measuring when it is
 # missing. Every printed ruler is checked: its marks must measure every
 # distance from 1 to its reach, and the selection ruler must end at N.
 set -euo pipefail
@@ -32,9 +33,8 @@ if ! grep -qxF -- "$marker" "$docs/quality.md"; then
   exit 1
 fi
 if ! command -v gnuplot > /dev/null 2>&1; then
-  sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get install -y --no-install-recommends gnuplot-nox || { $sudo apt-get update && $sudo apt-get install -y --no-install-recommends gnuplot-nox; }
+  echo "quality.sh: gnuplot not found: install the package gnuplot (gnuplot-nox on Debian) and run again" >&2
+  exit 1
 fi
 
 # One result line -> "reach marks length", after checking that the marks

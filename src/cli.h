@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "search.h"
+#include "selvek_version.h"
 
 namespace selvek {
 
@@ -27,7 +28,7 @@ constexpr char USAGE_TEXT[] =
 constexpr char VERSION_TEXT[] =
     " selvek: sparse rulers that measure every length 1..N with few marks\n\r"
     " searched by selection from 0..N or by addition from 0, 1\n\r"
-    "   selvek version v0.2.27052001\n\r";
+    "   selvek version " SELVEK_VERSION "\n\r";
 
 constexpr char NO_COMMAND_TEXT[] = " Error: no command -(s|a)";
 constexpr char UNKNOWN_COMMAND_TEXT[] = " Error: unknow command";
