@@ -175,5 +175,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::fclose(sink);
+  // Times vary with the machine; instruction counts of whole processes do not.
+  std::printf(
+      "\nInstruction counts of a whole run, the same on any machine (the total is the\n"
+      "\"I refs\" line; selvek_reference is the reference design as a program, built by\n"
+      "cmake --build <dir> --target selvek_reference):\n"
+      "  valgrind --tool=callgrind --callgrind-out-file=/dev/null <dir>/selvek -s 22 2\n"
+      "  valgrind --tool=callgrind --callgrind-out-file=/dev/null <dir>/selvek_reference -s 22 2\n");
   return 0;
 }
