@@ -1,5 +1,6 @@
 #include "ruler.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -38,13 +39,11 @@ Ruler add(const Ruler& s, int32_t m) {
     r.vek = -1;
     return r;
   }
+  // insert keeps the span below MAX_TAC, so every distance has its count.
   for (int j = 0; j < r.t; ++j) {
     const int32_t d = std::abs(r.tac[k] - r.tac[j]);
+    assert(d < MAX_TAC);
     ++r.sum;
-    if (d >= MAX_TAC) {
-      r.vek = -1;
-      break;
-    }
     ++r.chk[d];
   }
   return r;
@@ -130,14 +129,9 @@ void normalizza(const int32_t* src, int n, int32_t* dst) {
 
 void normalizza(int32_t* tac, int n) {
   assert(n >= 0 && n <= MAX_TAC);
-  if (n == 0) return;
-  const bool mirror = mirrors(tac, n);
-  if (mirror)
-    for (int i = 0; i < n / 2; ++i) std::swap(tac[i], tac[n - 1 - i]);
-  // Mirrored, the marks now descend: mark j becomes first - mark j, first
-  // being what was the last mark.
-  const int32_t first = tac[0];
-  for (int j = 0; j < n; ++j) tac[j] = mirror ? first - tac[j] : tac[j] - first;
+  int32_t normal[MAX_TAC] = {};
+  normalizza(tac, n, normal);
+  std::copy(normal, normal + n, tac);
 }
 
 void normalizza(Ruler& r) {

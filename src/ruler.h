@@ -18,8 +18,8 @@ using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
 // a record is 440 bytes, and the pool of 3000 fits in about 1.3 MiB. The
-// header comes first, so a record's rank and identity are in its first cache
-// line. Short selection rulers also carry their marks and the marks that
+// header comes first, so what ranks and tells records apart is in their
+// first 64 bytes. Short selection rulers also carry their marks and the marks that
 // must stay as bit sets, which each child updates from its parent's instead
 // of working them out anew. Entries of tac from t on are leftovers, never
 // marks.
@@ -36,8 +36,8 @@ struct Ruler {
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
-static_assert(sizeof(Ruler) == 6 * 4 + 2 * 8 + 2 * MAX_TAC);
-static_assert(MAX_TAC - 1 <= UINT8_MAX && MAX_TAC <= UINT8_MAX);
+static_assert(sizeof(Ruler) == 5 * 4 + 4 + 2 * 8 + 2 * MAX_TAC);  // 4 bytes align the sets
+static_assert(MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].
 void tacswap(int i, int j, Mark* tac);
@@ -50,9 +50,9 @@ void tacswap(int i, int j, Mark* tac);
 int insert(Ruler& r, int32_t m);
 
 /// Returns s with the mark m added: chk and sum count the new mark's pairs
-/// with every mark, itself included. A distance >= MAX_TAC sets vek = -1: a
-/// mark that insert refuses comes back so, with the marks and counts of s.
-/// s itself is not touched.
+/// with every mark, itself included. A mark that insert refuses (one that
+/// would make a distance of MAX_TAC or more, or a full record) gives s with
+/// vek = -1. s itself is not touched.
 Ruler add(const Ruler& s, int32_t m);
 
 /// Reach from the distance table: the length of the unbroken run of measured
@@ -78,8 +78,9 @@ double varianza(const Ruler& r);
 void score(Ruler& r);
 
 /// Writes into out the record s without the mark at index k, with chk, sum,
-/// t, ave and corr brought up to date; vek is copied. Returns false, with
-/// the scores left unset, when no pair is left to average over (sum == 0).
+/// t, ave and corr brought up to date; vek and the mark sets low and locked
+/// are copied as they are. Returns false, with the scores left unset, when
+/// no pair is left to average over (sum == 0).
 bool sub(const Ruler& s, int k, Ruler& out);
 
 /// Brings the marks to standard form: mirrored when some gap from the front

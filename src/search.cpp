@@ -16,7 +16,8 @@ constexpr int32_t SHORT = 64;                    // reaches below this keep thei
 
 void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt);
 
-// Works out the bit sets of a short selection ruler from scratch.
+// Works out the bit sets of a short selection ruler from scratch; any other
+// ruler gets empty ones.
 void markSets(Ruler& r) {
   r.low = r.locked = 0;
   if (r.vek < 1 || r.vek >= SHORT || r.t == 0) return;
@@ -61,6 +62,7 @@ Ruler fullRuler(int32_t n) {
   r.sum = 0;
   r.vek = n;
   calcChkvek(r);
+  markSets(r);
   return r;
 }
 
@@ -79,7 +81,6 @@ Status init(Search& s, int32_t n) {
   Ruler r = fullRuler(n);
   if (r.sum == 0) return Status::sum_zero;
   score(r);
-  markSets(r);
   return pushSub(s, r, n);
 }
 
@@ -189,6 +190,7 @@ uint64_t bytesOf(uint64_t eight) {
 // MAX_TAC-1-x on. Eight counts at a time, so a long ruler costs the same as
 // a short one; no count drops below zero, so no byte borrows from the next.
 void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, Count* chk) {
+  static_assert(std::endian::native == std::endian::little, "chk[d + i] is byte i of a word");
   uint64_t above[MARK_WORDS], below[MARK_WORDS];
   shiftedDown(marksAt, x, above);
   shiftedDown(mirrored, MAX_TAC - 1 - x, below);
@@ -216,6 +218,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
   if (target < 1) return Status::found;
   const bool short_ = target < SHORT;
+#ifndef NDEBUG
+  if (short_) {
+    Ruler fresh = r;
+    markSets(fresh);
+    assert(r.vek == target && fresh.low == r.low && fresh.locked == r.locked);
+  }
+#endif
   uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
   if (short_) {
     marksAt[0] = r.low;
@@ -230,12 +239,12 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
       const int32_t m = MAX_TAC - 1 - r.tac[j];
       mirrored[m >> 6] |= uint64_t{1} << (m & 63);
     }
-  uint64_t marks = 0;         // the key sum of r's marks
+  uint64_t keySum = 0;        // the sum of ALPHA^m over r's marks
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
   sum1[0] = sum2[0] = 0;
   for (int j = 0; j < r.t; ++j) {
-    marks += power(r.tac[j]);
+    keySum += power(r.tac[j]);
     sum1[j + 1] = sum1[j] + r.tac[j];
     sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
@@ -248,8 +257,9 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
     for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
       const int32_t x = w * 64 + std::countr_zero(free);
       while (r.tac[k] < x) ++k;
-      const auto ku = static_cast<std::size_t>(k), tail = static_cast<std::size_t>(t - k);
-      const uint64_t key = keyOf(r.vek, t, marks - power(x));
+      const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
+      const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
+      const uint64_t key = keyOf(r.vek, t, keySum - power(x));
       const auto sameChild = [&](const Ruler& c) {
         return c.vek == r.vek && c.t == t && std::memcmp(c.tac, r.tac, ku) == 0 &&
                std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
@@ -335,7 +345,7 @@ struct Parent {
   const Ruler& r;
   int32_t wide[MAX_TAC];  // the marks, widened
   int32_t falling[MAX_TAC];  // the same in decreasing order
-  uint64_t words[(MAX_TAC + 63) / 64] = {};
+  uint64_t words[MARK_WORDS] = {};
   uint64_t up = 0;    // sum of ALPHA^m over the marks m
   uint64_t down = 0;  // sum of ALPHA^-m
 
@@ -408,6 +418,7 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
+    c.low = c.locked = 0;  // selection's
     c.corr = r.corr;
     c.ave = r.ave;
     assert(identity(c) == key);

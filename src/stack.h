@@ -61,7 +61,7 @@ constexpr uint64_t mix(uint64_t x) {
 }
 
 constexpr uint64_t ALPHA = 0x9e3779b97f4a7c15u;  // odd, so it has an inverse modulo 2^64
-constexpr int MAX_POWER = 2 * MAX_TAC;           // exponents of power() lie in [-MAX_POWER, MAX_POWER]
+constexpr int MAX_POWER = MAX_TAC;  // a mark, a distance or a shift: below MAX_TAC either way
 
 // ALPHA^e for every exponent a search meets, worked out once.
 inline constexpr std::array<uint64_t, 2 * MAX_POWER + 1> POWERS = [] {
@@ -119,6 +119,14 @@ constexpr std::array<int16_t, MAX_STACK> identityOrder() {
   return order;
 }
 
+// What the last step left to finish, for the assertions of the protocol
+// between pops and pushes.
+enum Pending : uint8_t {
+  NOTHING = 0,
+  POPPED = 1,   // the popped record sits at position stack, to take or restore
+  FILLING = 2,  // a free cell was handed out and awaits its commit
+};
+
 // The waiting records are at the positions [0, stack). Their order changes
 // only by appending (push) and by the exchange of a pop, and since ties go to
 // the highest position that order decides which of equally ranked records is
@@ -137,21 +145,13 @@ constexpr std::array<int16_t, MAX_STACK> identityOrder() {
 // are initialized: the records and the per-cell and per-set entries are
 // written before they are read, so a stack can be allocated without
 // clearing its megabytes.
-// What the last step left to finish, for the assertions of the protocol
-// between pops and pushes.
-enum Pending : uint8_t {
-  NOTHING = 0,
-  POPPED = 1,   // the popped record sits at position stack, to take or restore
-  FILLING = 2,  // a free cell was handed out and awaits its commit
-};
-
 struct CandidateStack {
   Ruler cells[MAX_STACK + 1];                               // record storage
   std::array<int16_t, MAX_STACK> rstack = identityOrder();  // cell of each position
   int32_t stack = 0;                                        // number of waiting records
 
   int16_t spare = MAX_STACK;  // the cell outside rstack, holding the taken record
-  uint8_t pending = 0;        // the protocol's state (Pending), tracked for assertions
+  Pending pending = NOTHING;  // kept up to date only in builds with assertions
 
   uint64_t key[MAX_STACK + 1];     // identity key of the record in each waiting cell
   int16_t next[MAX_STACK + 1];     // next cell in the same key chain, -1 at its end
@@ -177,10 +177,9 @@ inline const Ruler& at(const CandidateStack& s, int i) {
   return s.cells[s.rstack[static_cast<std::size_t>(i)]];
 }
 
-/// Stores a copy of r by the admission rule below: returns -1 when the stack
-/// is full, 0 when r equals a waiting record, 1 when stored. A record outside
-/// the ranks, which no search makes, is refused like one pushed onto a full
-/// stack.
+/// Stores a copy of r through admit, and returns what admit does. A record
+/// outside the ranks, which no search makes, is refused like one pushed onto
+/// a full stack.
 int pushr(CandidateStack& s, const Ruler& r);
 
 /// Removes the best (POP_BEST) or worst (POP_WORST) record: it is exchanged
@@ -226,8 +225,8 @@ void commit(CandidateStack& s, uint64_t k);
 // any other is stored on top. Every push goes through here: the record comes
 // as its identity key, a test same(waiting) of equality with a waiting
 // record, and build(cell), which writes it into its cell only once it is
-// admitted, so a search can test a child before it exists. Returns -1, 0 or
-// 1 as pushr does.
+// admitted, so a search can test a child before it exists. Returns -1 when
+// the stack is full, 0 when the record equals a waiting one, 1 when stored.
 template <class Same, class Build>
 int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
   if (s.stack >= MAX_STACK) return -1;
