@@ -21,11 +21,6 @@ enum class Status {
   cancelled,    // stopped from outside before it finished
 };
 
-// The texts a failed search leaves on standard error, in order.
-constexpr char STACK_EMPTY_POP_TEXT[] = "Error: stack empty\n";
-constexpr char STACK_EMPTY_TEXT[] = "Stack Empty \n";
-constexpr char SUM_ZERO_TEXT[] = "Error: sum 0 on average";
-
 // Everything one search works on. A search finds the stack empty and leaves
 // it empty (also when it is cancelled), so one context serves any number of
 // searches in a row; searches that run at once each need their own.
