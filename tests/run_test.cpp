@@ -3,6 +3,8 @@
 // and the output stream do. The searches come in through runSearches' search
 // function: the real search, or fakes that fail, dawdle or wait.
 
+#include "run.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -19,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli.h"
+#include "result_lines.h"
 #include "ruler.h"
 #include "search.h"
 
@@ -45,23 +47,23 @@ std::string drain(std::FILE* f) {
   return text;
 }
 
-Command command(std::vector<const char*> args) {
-  args.insert(args.begin(), "selvek");
-  return parse(static_cast<int>(args.size()), args.data());
+// Every number from 3 up to n.
+Job multiple(Mode mode, int32_t n, float coeff = 0.5f) {
+  return {.mode = mode, .multiple = true, .n = n, .coeff = coeff};
 }
 
 // The run with its errors to a temporary file; out stays open.
-Result runTo(std::FILE* out, const Command& cmd, unsigned workers, SearchFn searchFn) {
+Result runTo(std::FILE* out, const Job& job, unsigned workers, SearchFn searchFn) {
   std::FILE* err = std::tmpfile();
   EXPECT_NE(err, nullptr);
-  const int status = runSearches(cmd, out, err, workers, searchFn);
+  const int status = runSearches(job, out, err, workers, searchFn);
   return {"", drain(err), status};
 }
 
-Result runWith(const Command& cmd, unsigned workers, SearchFn searchFn = search) {
+Result runWith(const Job& job, unsigned workers, SearchFn searchFn = search) {
   std::FILE* out = std::tmpfile();
   EXPECT_NE(out, nullptr);
-  Result r = runTo(out, cmd, workers, searchFn);
+  Result r = runTo(out, job, workers, searchFn);
   r.out = drain(out);
   return r;
 }
@@ -92,10 +94,10 @@ std::FILE* openSink(Sink& sink, int buffering) {
 }
 
 // The bytes the run got into the sink, before fclose could flush anything.
-Result runToSink(Sink& sink, int buffering, const Command& cmd, unsigned workers,
+Result runToSink(Sink& sink, int buffering, const Job& job, unsigned workers,
                  SearchFn searchFn = search) {
   std::FILE* out = openSink(sink, buffering);
-  Result r = runTo(out, cmd, workers, searchFn);
+  Result r = runTo(out, job, workers, searchFn);
   r.out = sink.taken;
   std::fclose(out);
   return r;
@@ -104,33 +106,30 @@ Result runToSink(Sink& sink, int buffering, const Command& cmd, unsigned workers
 // --- Real searches: the multiple run is the single runs one after another.
 
 struct Multiple {
-  const char* name;               // test name
-  std::vector<const char*> args;  // the multiple run
-  const char* single;             // the flag of its single runs
+  const char* name;  // test name
+  Job job;           // the multiple run
 };
 
 void PrintTo(const Multiple& m, std::ostream* os) {
-  for (const char* a : m.args) *os << a << ' ';
+  *os << m.name;
 }
 
 class MultipleRun : public testing::TestWithParam<Multiple> {};
 
 TEST_P(MultipleRun, WritesTheSingleRunsInOrder) {
-  const Multiple& c = GetParam();
-  const Command cmd = command(c.args);
+  const Job& job = GetParam().job;
   std::string singles;
-  for (int32_t n = 3; n <= cmd.n; ++n) {
-    std::vector<const char*> args = c.args;
-    const std::string number = std::to_string(n);
-    args[0] = c.single;
-    args[1] = number.c_str();
-    const Result r = runWith(command(args), 1);
+  for (int32_t n = 3; n <= job.n; ++n) {
+    Job single = job;
+    single.multiple = false;
+    single.n = n;
+    const Result r = runWith(single, 1);
     ASSERT_TRUE(r.status == EXIT_OK && r.err.empty()) << "n=" << n << ": " << r.err;
     singles += r.out;
   }
   for (unsigned workers : {1u, 2u, 4u, 8u}) {
     SCOPED_TRACE("workers=" + std::to_string(workers));
-    const Result r = runWith(cmd, workers);
+    const Result r = runWith(job, workers);
     EXPECT_EQ(r.out, singles);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, EXIT_OK);
@@ -139,10 +138,10 @@ TEST_P(MultipleRun, WritesTheSingleRunsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, MultipleRun,
-    testing::Values(Multiple{"selection_60", {"-sm", "60"}, "-s"},
-                    Multiple{"addition_40", {"-am", "40"}, "-a"},
+    testing::Values(Multiple{"selection_60", multiple(Mode::selection, 60)},
+                    Multiple{"addition_40", multiple(Mode::addition, 40)},
                     // The workers search with the coefficient too.
-                    Multiple{"selection_30_coefficient", {"-sm", "30", "1.5"}, "-s"}),
+                    Multiple{"selection_30_coefficient", multiple(Mode::selection, 30, 1.5f)}),
     [](const testing::TestParamInfo<Multiple>& p) { return std::string(p.param.name); });
 
 // --- A write that fails in the middle of the run: the bytes that got out,
@@ -151,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
 // unbuffered one reports it on the write and has nothing to flush.
 
 TEST(MultipleRunLostOutput, StopsWhereTheRunOnOneThreadStops) {
-  const Command cmd = command({"-sm", "40"});
-  const std::string full = runWith(cmd, 1).out;
+  const Job job = multiple(Mode::selection, 40);
+  const std::string full = runWith(job, 1).out;
   const std::size_t line = full.find('\n') + 1;
   const std::size_t tenth = full.find("vek(10)");
   ASSERT_NE(tenth, std::string::npos);
@@ -170,12 +169,12 @@ TEST(MultipleRunLostOutput, StopsWhereTheRunOnOneThreadStops) {
       SCOPED_TRACE((buffering == _IOFBF ? "buffered, room " : "unbuffered, room ") +
                    std::to_string(room));
       Sink one{room, {}};
-      const Result sequential = runToSink(one, buffering, cmd, 1);
+      const Result sequential = runToSink(one, buffering, job, 1);
       EXPECT_EQ(sequential.out, full.substr(0, room));
       EXPECT_EQ(sequential.err, room < full.size() ? NO_SPACE : "");
       EXPECT_EQ(sequential.status, room < full.size() ? EXIT_FAILED : EXIT_OK);
       Sink four{room, {}};
-      const Result concurrent = runToSink(four, buffering, cmd, 4);
+      const Result concurrent = runToSink(four, buffering, job, 4);
       EXPECT_EQ(concurrent.out, sequential.out);
       EXPECT_EQ(concurrent.err, sequential.err);
       EXPECT_EQ(concurrent.status, sequential.status);
@@ -227,7 +226,7 @@ Status failingSearch(Search&, Mode, int32_t n, Ruler& best) {
 TEST(FakeSearches, SlowNumbersStillComeOutInOrder) {
   for (unsigned workers : {1u, 2u, 4u, 8u}) {
     SCOPED_TRACE("workers=" + std::to_string(workers));
-    const Result r = runWith(command({"-am", "199"}), workers, slowAtTimesFound);
+    const Result r = runWith(multiple(Mode::addition, LAST), workers, slowAtTimesFound);
     EXPECT_EQ(r.out, fakeLines(3, LAST));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, EXIT_OK);
@@ -248,7 +247,7 @@ TEST(FakeSearches, AFailureEndsTheRunAfterTheLinesBelowIt) {
       failWith = f.status;
       for (unsigned workers : {1u, 4u, 8u}) {
         SCOPED_TRACE(f.err + " at " + std::to_string(k) + ", workers=" + std::to_string(workers));
-        const Result r = runWith(command({"-am", "199"}), workers, failingSearch);
+        const Result r = runWith(multiple(Mode::addition, LAST), workers, failingSearch);
         EXPECT_EQ(r.out, fakeLines(3, k - 1));
         EXPECT_EQ(r.err, f.err);
         EXPECT_EQ(r.status, EXIT_FAILED);
@@ -277,7 +276,7 @@ TEST(FakeSearches, EachLineIsWrittenOnceTheLinesBeforeItAre) {
     Sink sink{SIZE_MAX, {}};
     progressSink = &sink;
     const Result r =
-        runToSink(sink, _IOFBF, command({"-am", "199"}), workers, waitsForTheLinesBelow);
+        runToSink(sink, _IOFBF, multiple(Mode::addition, LAST), workers, waitsForTheLinesBelow);
     EXPECT_EQ(r.out, fakeLines(3, LAST));
     EXPECT_EQ(r.status, EXIT_OK);
   }
@@ -315,7 +314,8 @@ TEST(FakeSearches, TheSearchesInFlightAreCancelledWhenTheRunEnds) {
       SCOPED_TRACE(std::string(e.name) + ", workers=" + std::to_string(workers));
       neverCancelled = 0;
       Sink sink{e.room, {}};
-      const Result r = runToSink(sink, _IOFBF, command({"-am", "199"}), workers, waitsForTheCancel);
+      const Result r =
+          runToSink(sink, _IOFBF, multiple(Mode::addition, LAST), workers, waitsForTheCancel);
       EXPECT_EQ(r.out, e.expected.out);
       EXPECT_EQ(r.err, e.expected.err);
       EXPECT_EQ(r.status, e.expected.status);
@@ -324,27 +324,32 @@ TEST(FakeSearches, TheSearchesInFlightAreCancelledWhenTheRunEnds) {
   }
 }
 
-// --- The real searches stop when told to, and leave their context ready for
-// the next number.
+// --- Lost output: reported once, after any debug trace, with status 1.
 
-TEST(Cancel, AStoppedSearchLeavesItsContextReady) {
-  for (Mode mode : {Mode::selection, Mode::addition}) {
-    SCOPED_TRACE(mode == Mode::selection ? "selection" : "addition");
-    auto fresh = std::make_unique<Search>();
-    Ruler expected;
-    ASSERT_EQ(search(*fresh, mode, 30, expected), Status::found);
-    char line[MAX_LINE];
-    const std::string expectedLine(line, formatVEK(line, expected, fresh->cand.stack));
-
-    auto s = std::make_unique<Search>();
-    std::atomic<bool> stop{true};
-    s->cancel = &stop;
-    Ruler best;
-    EXPECT_EQ(search(*s, mode, 30, best), Status::cancelled);
-    EXPECT_EQ(s->cand.stack, 0);
-    stop = false;
-    ASSERT_EQ(search(*s, mode, 30, best), Status::found);
-    EXPECT_EQ(std::string(line, formatVEK(line, best, s->cand.stack)), expectedLine);
+TEST(RunJob, LostOutputIsReportedOnceWithStatusOne) {
+  const struct {
+    const char* name;
+    Job job;
+  } runs[] = {
+      {"-s 5", {.mode = Mode::selection, .n = 5}},
+      {"-a 8", {.mode = Mode::addition, .n = 8}},
+      {"-sm 10", multiple(Mode::selection, 10)},
+      {"-ad 8", {.mode = Mode::addition, .debug = 1, .n = 8}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::FILE* out = std::fopen("/dev/full", "w");
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(runJob(run.job, out, err), EXIT_FAILED);
+    const std::string errText = drain(err);
+    const std::string failure = selvek_test::FULL_DEVICE_ERROR;
+    ASSERT_GE(errText.size(), failure.size());
+    // A debug trace may come first; the failure is the one last line.
+    EXPECT_EQ(errText.substr(errText.size() - failure.size()), failure);
+    EXPECT_EQ(errText.find("write error"), errText.size() - failure.size() + 8);
+    std::fclose(out);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -225,6 +226,30 @@ TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {
       ASSERT_EQ(cand.stack, MAX_STACK);
       EXPECT_TRUE(equal(at(cand, MAX_STACK - 1), c.evicted ? child : c.worst));
     }
+  }
+}
+
+// --- The real searches stop when told to, and leave their context ready for
+// the next number.
+
+TEST(Cancel, AStoppedSearchLeavesItsContextReady) {
+  for (Mode mode : {Mode::selection, Mode::addition}) {
+    SCOPED_TRACE(mode == Mode::selection ? "selection" : "addition");
+    auto fresh = std::make_unique<Search>();
+    Ruler expected;
+    ASSERT_EQ(search(*fresh, mode, 30, expected), Status::found);
+    char line[MAX_LINE];
+    const std::string expectedLine(line, formatVEK(line, expected, fresh->cand.stack));
+
+    auto s = std::make_unique<Search>();
+    std::atomic<bool> stop{true};
+    s->cancel = &stop;
+    Ruler best;
+    EXPECT_EQ(search(*s, mode, 30, best), Status::cancelled);
+    EXPECT_EQ(s->cand.stack, 0);
+    stop = false;
+    ASSERT_EQ(search(*s, mode, 30, best), Status::found);
+    EXPECT_EQ(std::string(line, formatVEK(line, best, s->cand.stack)), expectedLine);
   }
 }
 
