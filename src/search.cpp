@@ -21,6 +21,13 @@ Status abandon(Search& s, Status st) {
   return st;
 }
 
+// Ends a cancelled search: counts the records still waiting, then leaves
+// the stack empty.
+Status stop(Search& s) {
+  s.waiting = s.cand.stack;
+  return abandon(s, Status::cancelled);
+}
+
 void traceBest(const Search& s, const Ruler& best) {
   // A failing trace stream is not a reason to stop the search.
   if (s.debug) (void)printVEK(s.trace, best, s.cand.stack);
@@ -191,12 +198,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
 }
 
 Status selvek(Search& s, int32_t n, Ruler& best) {
+  if (cancelled(s)) return stop(s);
   const int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
   best = at(s.cand, i);
   traceBest(s, best);
   while (s.cand.stack != 0) {
-    if (cancelled(s)) return abandon(s, Status::cancelled);
+    if (cancelled(s)) return stop(s);
     (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     Status st = Status::found;
@@ -312,13 +320,14 @@ void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
+  if (cancelled(s)) return stop(s);
   const int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
   best = at(s.cand, i);
   traceBest(s, best);
   pushAdd(s, best, n);
   while (s.cand.stack != 0) {
-    if (cancelled(s)) return abandon(s, Status::cancelled);
+    if (cancelled(s)) return stop(s);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
     if (cur.vek <= n && (cur.vek > best.vek || (cur.vek == best.vek && cur.t < best.t))) {
