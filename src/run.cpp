@@ -2,12 +2,15 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -45,11 +48,33 @@ int reportFailure(Status st, std::FILE* err) {
   return EXIT_FAILED;
 }
 
+int64_t firstNumber(const Job& job) {
+  return job.multiple ? 3 : job.n;
+}
+
+// What stands in for the best ruler of n's search before it has one: the
+// record its start step begins from, with its scores.
+Ruler startRuler(Mode mode, int64_t n) {
+  if (mode == Mode::addition) return startPair();
+  Ruler r = fullRuler(static_cast<int32_t>(n));
+  if (r.sum != 0) score(r);
+  return r;
+}
+
+// The interrupt's text and the record line of the best ruler so far, on
+// err; returns the status of an end by sig.
+int reportInterrupt(const char* line, std::size_t length, int sig, std::FILE* err) {
+  std::fputs(INTERRUPTED_TEXT, err);
+  std::fwrite(line, 1, length, err);
+  std::fflush(err);
+  return 128 + sig;
+}
+
 // What one search of a multiple run leaves for the writer.
 struct Outcome {
   Status status = Status::found;
   std::size_t length = 0;  // of line
-  char line[MAX_LINE];     // the result line, when found
+  char line[MAX_LINE];     // the result line when found, the best so far when cancelled
 };
 
 // The numbers of a multiple run, searched by workers and written in order by
@@ -58,11 +83,19 @@ struct Outcome {
 // ahead of the writer, and a worker waits while the ring has no room.
 // Everything is allocated before the first search, without exceptions: when
 // memory or threads run short, fewer workers run, or none and the caller
-// searches on its own thread.
+// searches on its own thread. A request to stop reaches the workers' searches
+// at once (the request sets their flag too), and a worker wakes the writer
+// with the best so far; the workers keep the stop signals blocked, so that
+// their handler runs on the writer's thread.
 class Pipeline {
  public:
-  Pipeline(const Job& job, int64_t first, int64_t last, SearchFn searchFn)
-      : job_(job), next_(first), written_(first), last_(last), searchFn_(searchFn) {}
+  Pipeline(const Job& job, SearchFn searchFn, StopRequest* request)
+      : job_(job),
+        next_(firstNumber(job)),
+        written_(firstNumber(job)),
+        last_(job.n),
+        searchFn_(searchFn),
+        request_(request) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
@@ -75,6 +108,7 @@ class Pipeline {
     cancel_.store(true, std::memory_order_relaxed);
     roomFreed_.notify_all();
     for (unsigned w = 0; w < started_; ++w) pthread_join(workers_[w].thread, nullptr);
+    if (request_ != nullptr) request_->forward.store(nullptr);
   }
 
   // Starts up to `wanted` workers, each with its own search context, and
@@ -84,6 +118,15 @@ class Pipeline {
     ring_.reset(new (std::nothrow) Slot[ringSize_]);
     workers_.reset(new (std::nothrow) Worker[wanted]);
     if (!ring_ || !workers_) return 0;
+    if (request_ != nullptr) {
+      request_->forward.store(&cancel_);
+      if (request_->asked() != 0) cancel_.store(true);
+    }
+    sigset_t stopSignals, mask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &mask);
     for (unsigned w = 0; w < wanted; ++w) {
       Worker& worker = workers_[w];
       worker.pipeline = this;
@@ -94,6 +137,7 @@ class Pipeline {
       if (pthread_create(&worker.thread, nullptr, &Pipeline::work, &worker) != 0) break;
       ++started_;
     }
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     return started_;
   }
 
@@ -101,15 +145,13 @@ class Pipeline {
   int write(std::FILE* out, std::FILE* err) {
     for (int64_t k = written_; k <= last_; ++k) {
       Slot& slot = slotOf(k);
-      {
-        std::unique_lock<std::mutex> hold(mutex_);
-        outcomeReady_.wait(hold, [&] { return slot.ready; });
-      }
+      await(slot);
       // The slot is the writer's until it marks it free.
       const Outcome& o = slot.outcome;
+      if (o.status == Status::cancelled && asked() != 0)
+        return reportInterrupt(o.line, o.length, asked(), err);
       if (o.status != Status::found) return reportFailure(o.status, err);
-      if (!(std::fwrite(o.line, 1, o.length, out) == o.length && std::fflush(out) == 0))
-        return writeError(err);
+      if (!writeLine(o, out)) return writeError(err);
       {
         std::lock_guard<std::mutex> hold(mutex_);
         slot.ready = false;
@@ -136,6 +178,20 @@ class Pipeline {
     return ring_[static_cast<std::size_t>(k) % ringSize_];
   }
 
+  // The signal that asked the run to stop, 0 while none has.
+  int asked() const {
+    return request_ == nullptr ? 0 : request_->asked();
+  }
+
+  static bool writeLine(const Outcome& o, std::FILE* out) {
+    return std::fwrite(o.line, 1, o.length, out) == o.length && std::fflush(out) == 0;
+  }
+
+  void await(const Slot& slot) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    outcomeReady_.wait(hold, [&] { return slot.ready; });
+  }
+
   static void* work(void* arg) {
     Worker& worker = *static_cast<Worker*>(arg);
     worker.pipeline->searchAll(*worker.search);
@@ -157,10 +213,11 @@ class Pipeline {
       // Every number taken gets its outcome, cancelled too, so the writer
       // never waits for a slot that nobody fills.
       Slot& slot = slotOf(k);
-      Ruler best;
-      slot.outcome.status = searchFn_(s, job_.mode, static_cast<int32_t>(k), best);
-      if (slot.outcome.status == Status::found)
-        slot.outcome.length = formatVEK(slot.outcome.line, best, s.cand.stack);
+      Outcome& o = slot.outcome;
+      Ruler best = startRuler(job_.mode, k);
+      o.status = searchFn_(s, job_.mode, static_cast<int32_t>(k), best);
+      if (o.status == Status::found) o.length = formatVEK(o.line, best, s.cand.stack);
+      if (o.status == Status::cancelled) o.length = formatVEK(o.line, best, s.waiting);
       {
         std::lock_guard<std::mutex> hold(mutex_);
         slot.ready = true;
@@ -179,6 +236,7 @@ class Pipeline {
   int64_t written_;  // lowest number not written
   const int64_t last_;
   const SearchFn searchFn_;
+  StopRequest* const request_;  // nullptr: nobody asks the run to stop
   std::unique_ptr<Slot[]> ring_;
   std::size_t ringSize_ = 0;
   std::unique_ptr<Worker[]> workers_;
@@ -201,13 +259,12 @@ unsigned workersFor(int64_t numbers) {
   return static_cast<unsigned>(std::clamp<int64_t>(numbers, 1, cpus));
 }
 
-int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers,
-                SearchFn searchFn) {
-  const int64_t first = job.multiple ? 3 : job.n;
-  const int64_t last = job.n;
+int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers, SearchFn searchFn,
+                StopRequest* stop) {
+  const int64_t first = firstNumber(job), last = job.n;
   if (first > last) return EXIT_OK;
   if (workers > 1 && job.multiple && !job.debug) {
-    Pipeline pipeline(job, first, last, searchFn);
+    Pipeline pipeline(job, searchFn, stop);
     if (pipeline.start(workers) > 0) return pipeline.write(out, err);
   }
   const std::unique_ptr<Search> s(new (std::nothrow) Search);
@@ -215,18 +272,89 @@ int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers
   s->debug = job.debug;
   s->coeff = job.coeff;
   s->trace = err;
+  if (stop != nullptr) s->cancel = &stop->cancel;
+  const auto asked = [stop] { return stop == nullptr ? 0 : stop->asked(); };
+  char line[MAX_LINE];
   for (int64_t k = first; k <= last; ++k) {
-    Ruler best;
+    Ruler best = startRuler(job.mode, k);
     const Status st = searchFn(*s, job.mode, static_cast<int32_t>(k), best);
+    if (st == Status::cancelled && asked() != 0)
+      return reportInterrupt(line, formatVEK(line, best, s->waiting), asked(), err);
     if (st != Status::found) return reportFailure(st, err);
     if (!printVEK(out, best, s->cand.stack)) return writeError(err);
   }
   return EXIT_OK;
 }
 
+namespace {
+
+// The process's request to stop, made by the handler of the stop signals.
+StopRequest processStop;
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM};
+
+// The first stop signal asks the run to stop; a second one, which may come
+// while the run writes what the first left, ends the process at once.
+extern "C" void onStopSignal(int sig) {
+  if (processStop.ask(sig)) return;
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// Catches the stop signals while it lives, but leaves alone one that is
+// ignored (as in a background job, or under nohup); then puts back what was
+// there.
+class CatchStopSignals {
+ public:
+  CatchStopSignals() {
+    for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+      if (sigaction(STOP_SIGNALS[i], nullptr, &previous_[i]) != 0 ||
+          previous_[i].sa_handler == SIG_IGN)
+        continue;
+      struct sigaction catching {};
+      catching.sa_handler = onStopSignal;
+      sigemptyset(&catching.sa_mask);
+      catching.sa_flags = SA_RESTART;  // writes and waits go on where they were
+      caught_[i] = sigaction(STOP_SIGNALS[i], &catching, nullptr) == 0;
+    }
+  }
+  CatchStopSignals(const CatchStopSignals&) = delete;
+  CatchStopSignals& operator=(const CatchStopSignals&) = delete;
+  ~CatchStopSignals() {
+    for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i)
+      if (caught_[i]) sigaction(STOP_SIGNALS[i], &previous_[i], nullptr);
+  }
+
+ private:
+  struct sigaction previous_[std::size(STOP_SIGNALS)]{};
+  bool caught_[std::size(STOP_SIGNALS)] = {};
+};
+
+// Ends the process by sig with its default action; returns the status such
+// an end gives only if the process is still there.
+int endBySignal(int sig) {
+  std::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+  return 128 + sig;
+}
+
+}  // namespace
+
 int runJob(const Job& job, std::FILE* out, std::FILE* err) {
-  const int64_t numbers = job.multiple ? int64_t{job.n} - 2 : 1;
-  return runSearches(job, out, err, workersFor(numbers), search);
+  const unsigned workers = workersFor(job.n - firstNumber(job) + 1);
+  int status = EXIT_OK;
+  {
+    const CatchStopSignals catching;
+    status = runSearches(job, out, err, workers, search, &processStop);
+  }
+  // A signal that came after the last search ends the process as it would
+  // have without the handler.
+  if (const int sig = processStop.asked(); sig != 0) return endBySignal(sig);
+  return status;
 }
 
 }  // namespace selvek

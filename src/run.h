@@ -1,8 +1,9 @@
 // The run of a search command: one number, or every number from 3 up to it
-// spread over worker threads, its result lines written in order and its
-// failures reported.
+// spread over worker threads, its result lines written in order, its failures
+// reported, and an interrupt that keeps the best ruler found.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,6 +23,8 @@ constexpr char SUM_ZERO_TEXT[] = "Error: sum 0 on average";
 constexpr char NO_MEMORY_TEXT[] = "selvek: out of memory\n";
 // Lost output: this, the system's reason and a line end.
 constexpr char WRITE_ERROR_TEXT[] = "selvek: write error: ";
+// An interrupted search: this, then the record line of its best ruler so far.
+constexpr char INTERRUPTED_TEXT[] = "selvek: interrupted; best ruler so far:\n";
 
 // The searches a command asks for.
 struct Job {
@@ -32,6 +35,31 @@ struct Job {
   float coeff = 0.5f;     // selection pruning coefficient
 };
 
+// A request to stop a run, made from a signal handler (or a test standing in
+// for one): lock-free atomics only, so that making it is async-signal-safe.
+// One request serves one run.
+struct StopRequest {
+  std::atomic<int> signal{0};                        // the signal that asked first, 0 until one has
+  std::atomic<bool> cancel{false};                   // what the searches poll: set once signal is
+  std::atomic<std::atomic<bool>*> forward{nullptr};  // when set: a flag set with cancel
+
+  /// Records sig as the reason to stop and tells the searches, unless a
+  /// signal has asked already: then changes nothing and returns false.
+  bool ask(int sig) noexcept {
+    int none = 0;
+    if (!signal.compare_exchange_strong(none, sig)) return false;
+    cancel.store(true);
+    if (std::atomic<bool>* also = forward.load()) also->store(true);
+    return true;
+  }
+  /// The signal that asked, 0 while none has.
+  int asked() const noexcept {
+    return signal.load(std::memory_order_relaxed);
+  }
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::atomic<bool>*>::is_always_lock_free);
+
 /// How one number is searched; search() in the program.
 using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
 
@@ -41,11 +69,22 @@ using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
 /// as it and those before it are known; a failure's messages after the lines
 /// of the numbers below it, and nothing for those above. Returns the exit
 /// status.
-int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers,
-                SearchFn searchFn);
+///
+/// Once stop asks, the searches stop at their next step: the lines of the
+/// numbers found by then are written as ever, up to the first number that was
+/// not; for that one, INTERRUPTED_TEXT and the record line of its best ruler
+/// so far go to err (its s= field the records still waiting; before the
+/// first best, the start ruler of its search stands in), and the status is
+/// 128 + the signal's number. A request that comes after the last number
+/// changes nothing.
+int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers, SearchFn searchFn,
+                StopRequest* stop = nullptr);
 
 /// The searches of job as the program runs them: runSearches with search()
-/// on a worker per processor.
+/// on a worker per processor. While they run, SIGINT and SIGTERM ask them to
+/// stop (unless the signal was ignored, which it stays) and a second one ends
+/// the process at once; after an interrupt, the process ends by the first
+/// signal with its default action. Returns the exit status otherwise.
 int runJob(const Job& job, std::FILE* out, std::FILE* err);
 
 /// Worker threads for a run of that many numbers: the processors this

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -53,28 +54,33 @@ Job multiple(Mode mode, int32_t n, float coeff = 0.5f) {
 }
 
 // The run with its errors to a temporary file; out stays open.
-Result runTo(std::FILE* out, const Job& job, unsigned workers, SearchFn searchFn) {
+Result runTo(std::FILE* out, const Job& job, unsigned workers, SearchFn searchFn,
+             StopRequest* stop = nullptr) {
   std::FILE* err = std::tmpfile();
   EXPECT_NE(err, nullptr);
-  const int status = runSearches(job, out, err, workers, searchFn);
+  const int status = runSearches(job, out, err, workers, searchFn, stop);
   return {"", drain(err), status};
 }
 
-Result runWith(const Job& job, unsigned workers, SearchFn searchFn = search) {
+Result runWith(const Job& job, unsigned workers, SearchFn searchFn = search,
+               StopRequest* stop = nullptr) {
   std::FILE* out = std::tmpfile();
   EXPECT_NE(out, nullptr);
-  Result r = runTo(out, job, workers, searchFn);
+  Result r = runTo(out, job, workers, searchFn, stop);
   r.out = drain(out);
   return r;
 }
 
 // An output stream that takes room bytes and then fails every write with
 // ENOSPC, as a full device does (a short count, as a cookie stream's write
-// reports an error). lines counts the line ends it has taken.
+// reports an error). lines counts the line ends it has taken; with stop, it
+// asks the run to stop once it has taken stopAfter lines.
 struct Sink {
   std::size_t room;
   std::string taken;
   std::atomic<std::size_t> lines{0};
+  StopRequest* stop = nullptr;
+  std::size_t stopAfter = 0;
 };
 
 ssize_t sinkWrite(void* cookie, const char* buf, std::size_t size) {
@@ -83,6 +89,7 @@ ssize_t sinkWrite(void* cookie, const char* buf, std::size_t size) {
   if (n < size) errno = ENOSPC;
   sink.taken.append(buf, n);
   sink.lines += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+  if (sink.stop != nullptr && sink.lines >= sink.stopAfter) sink.stop->ask(SIGTERM);
   return static_cast<ssize_t>(n);
 }
 
@@ -97,7 +104,7 @@ std::FILE* openSink(Sink& sink, int buffering) {
 Result runToSink(Sink& sink, int buffering, const Job& job, unsigned workers,
                  SearchFn searchFn = search) {
   std::FILE* out = openSink(sink, buffering);
-  Result r = runTo(out, job, workers, searchFn);
+  Result r = runTo(out, job, workers, searchFn, sink.stop);
   r.out = sink.taken;
   std::fclose(out);
   return r;
@@ -322,6 +329,87 @@ TEST(FakeSearches, TheSearchesInFlightAreCancelledWhenTheRunEnds) {
       EXPECT_EQ(neverCancelled, 0);
     }
   }
+}
+
+// --- A request to stop, made as the signal handler makes it. The lines of
+// the numbers found before it stay as written, nothing after a gap; then the
+// interrupt's text and the best ruler so far of the first number not found.
+
+std::string interrupted(const Ruler& best, int32_t waiting) {
+  char line[MAX_LINE];
+  return INTERRUPTED_TEXT + std::string(line, formatVEK(line, best, waiting));
+}
+
+// The search of STOP_AT asks to stop and runs on until it is told to, as do
+// the even numbers above it; the odd ones above it finish at once, so lines
+// after the gap are ready to be written. A stopped search leaves the ruler of
+// half its number, with its number of records waiting.
+constexpr int32_t STOP_AT = 100;
+StopRequest* stopRequest;
+Status asksToStop(Search& s, Mode, int32_t n, Ruler& best) {
+  if (n < STOP_AT || n % 2 == 1) return fakeFound(n, best);
+  if (n == STOP_AT) stopRequest->ask(SIGINT);
+  for (int i = 0; i < 10'000; ++i) {
+    if (s.cancel != nullptr && s.cancel->load()) {
+      best = fakeRuler(n / 2);
+      s.waiting = n;
+      return Status::cancelled;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return Status::stack_empty;  // never told to stop
+}
+
+TEST(Interrupt, LinesBeforeTheFirstNumberNotFoundThenItsBestSoFar) {
+  for (unsigned workers : {1u, 2u, 4u, 8u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    StopRequest stop;
+    stopRequest = &stop;
+    const Result r = runWith(multiple(Mode::addition, LAST), workers, asksToStop, &stop);
+    EXPECT_EQ(r.out, fakeLines(3, STOP_AT - 1));
+    EXPECT_EQ(r.err, interrupted(fakeRuler(STOP_AT / 2), STOP_AT));
+    EXPECT_EQ(r.status, 128 + SIGINT);
+  }
+}
+
+// A request before the first best: the start ruler of the search stands in,
+// with the records its start step left waiting.
+TEST(Interrupt, BeforeTheFirstBestTheStartRulerStandsIn) {
+  const std::string fullTen =
+      "vek(10): (t=11 s=9) [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,10] (corr = 0.285714 ave = 5.833333)\n";
+  const struct {
+    const char* name;
+    Job job;
+    std::string line;  // after the interrupt's text
+  } runs[] = {
+      {"-s 10", {.mode = Mode::selection, .n = 10}, fullTen},
+      {"-sd 10", {.mode = Mode::selection, .debug = 1, .n = 10}, fullTen},
+      {"-a 10",
+       {.mode = Mode::addition, .n = 10},
+       "vek( 1): (t= 2 s=2) [ 0, 1] (corr = 0.000000 ave = 0.000000)\n"},
+      {"-sm 20", multiple(Mode::selection, 20),
+       "vek( 3): (t= 4 s=2) [ 0, 1, 2, 3] (corr = 0.214286 ave = 1.400000)\n"},
+  };
+  for (const auto& run : runs) {
+    for (unsigned workers : {1u, 4u}) {
+      SCOPED_TRACE(std::string(run.name) + ", workers=" + std::to_string(workers));
+      StopRequest stop;
+      stop.ask(SIGTERM);
+      const Result r = runWith(run.job, workers, search, &stop);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, INTERRUPTED_TEXT + run.line);
+      EXPECT_EQ(r.status, 128 + SIGTERM);
+    }
+  }
+}
+
+// Only the first request counts.
+TEST(Interrupt, ASecondRequestChangesNothing) {
+  StopRequest stop;
+  EXPECT_TRUE(stop.ask(SIGINT));
+  EXPECT_FALSE(stop.ask(SIGTERM));
+  EXPECT_EQ(stop.asked(), SIGINT);
+  EXPECT_TRUE(stop.cancel.load());
 }
 
 // --- Lost output: reported once, after any debug trace, with status 1.
