@@ -48,8 +48,19 @@ int reportFailure(Status st, std::FILE* err) {
   return EXIT_FAILED;
 }
 
+// From this number on, the addition search is one and the same: it never
+// measures a distance of MAX_TAC or more, so a larger limit changes nothing.
+constexpr int64_t SAME_ADDITION_FROM = MAX_TAC - 1;
+
 int64_t firstNumber(const Job& job) {
   return job.multiple ? 3 : job.n;
+}
+
+// The last number of job that needs a search of its own; the numbers above
+// it repeat its line.
+int64_t lastSearched(const Job& job) {
+  const int64_t first = firstNumber(job), last = job.n;
+  return job.mode == Mode::addition ? std::max(first, std::min(last, SAME_ADDITION_FROM)) : last;
 }
 
 // What stands in for the best ruler of n's search before it has one: the
@@ -93,6 +104,7 @@ class Pipeline {
       : job_(job),
         next_(firstNumber(job)),
         written_(firstNumber(job)),
+        searchedLast_(lastSearched(job)),
         last_(job.n),
         searchFn_(searchFn),
         request_(request) {}
@@ -144,6 +156,13 @@ class Pipeline {
   // Writes the outcomes in order; returns the exit status of the run.
   int write(std::FILE* out, std::FILE* err) {
     for (int64_t k = written_; k <= last_; ++k) {
+      if (k > searchedLast_) {
+        // The line of the last number searched, again; once asked to stop,
+        // the next one is the number not finished.
+        if (asked() != 0) return reportInterrupt(repeat_.line, repeat_.length, asked(), err);
+        if (!writeLine(repeat_, out)) return writeError(err);
+        continue;
+      }
       Slot& slot = slotOf(k);
       await(slot);
       // The slot is the writer's until it marks it free.
@@ -152,6 +171,7 @@ class Pipeline {
         return reportInterrupt(o.line, o.length, asked(), err);
       if (o.status != Status::found) return reportFailure(o.status, err);
       if (!writeLine(o, out)) return writeError(err);
+      if (k == searchedLast_ && k < last_) repeat_ = o;
       {
         std::lock_guard<std::mutex> hold(mutex_);
         slot.ready = false;
@@ -204,9 +224,10 @@ class Pipeline {
       {
         std::unique_lock<std::mutex> hold(mutex_);
         roomFreed_.wait(hold, [&] {
-          return stop_ || next_ > last_ || next_ < written_ + static_cast<int64_t>(ringSize_);
+          return stop_ || next_ > searchedLast_ ||
+                 next_ < written_ + static_cast<int64_t>(ringSize_);
         });
-        if (stop_ || next_ > last_) return;
+        if (stop_ || next_ > searchedLast_) return;
         k = next_++;
       }
       // The slot of k is this worker's from taking k until it is ready.
@@ -232,11 +253,13 @@ class Pipeline {
   std::condition_variable roomFreed_;     // the writer freed a slot, or stop
   bool stop_ = false;
   std::atomic<bool> cancel_{false};
-  int64_t next_;     // lowest number not taken by a worker
-  int64_t written_;  // lowest number not written
+  int64_t next_;                // lowest number not taken by a worker
+  int64_t written_;             // lowest number not written
+  const int64_t searchedLast_;  // the last number searched; those above repeat it
   const int64_t last_;
   const SearchFn searchFn_;
   StopRequest* const request_;  // nullptr: nobody asks the run to stop
+  Outcome repeat_;              // the line of searchedLast_, once written
   std::unique_ptr<Slot[]> ring_;
   std::size_t ringSize_ = 0;
   std::unique_ptr<Worker[]> workers_;
@@ -274,13 +297,20 @@ int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers
   s->trace = err;
   if (stop != nullptr) s->cancel = &stop->cancel;
   const auto asked = [stop] { return stop == nullptr ? 0 : stop->asked(); };
+  const int64_t searchedLast = lastSearched(job);
   char line[MAX_LINE];
+  Ruler best;
   for (int64_t k = first; k <= last; ++k) {
-    Ruler best = startRuler(job.mode, k);
-    const Status st = searchFn(*s, job.mode, static_cast<int32_t>(k), best);
-    if (st == Status::cancelled && asked() != 0)
-      return reportInterrupt(line, formatVEK(line, best, s->waiting), asked(), err);
-    if (st != Status::found) return reportFailure(st, err);
+    if (k <= searchedLast) {
+      best = startRuler(job.mode, k);
+      const Status st = searchFn(*s, job.mode, static_cast<int32_t>(k), best);
+      if (st == Status::cancelled && asked() != 0)
+        return reportInterrupt(line, formatVEK(line, best, s->waiting), asked(), err);
+      if (st != Status::found) return reportFailure(st, err);
+    } else if (asked() != 0) {
+      // The line of the last number searched is the one not written yet.
+      return reportInterrupt(line, formatVEK(line, best, s->cand.stack), asked(), err);
+    }
     if (!printVEK(out, best, s->cand.stack)) return writeError(err);
   }
   return EXIT_OK;
@@ -345,7 +375,7 @@ int endBySignal(int sig) {
 }  // namespace
 
 int runJob(const Job& job, std::FILE* out, std::FILE* err) {
-  const unsigned workers = workersFor(job.n - firstNumber(job) + 1);
+  const unsigned workers = workersFor(lastSearched(job) - firstNumber(job) + 1);
   int status = EXIT_OK;
   {
     const CatchStopSignals catching;

@@ -67,8 +67,10 @@ using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
 /// debug output spreads its numbers over that many worker threads and writes
 /// exactly what one thread would: the lines in increasing order, each as soon
 /// as it and those before it are known; a failure's messages after the lines
-/// of the numbers below it, and nothing for those above. Returns the exit
-/// status.
+/// of the numbers below it, and nothing for those above. From 199 on, every
+/// number of a multiple addition run is the same search (no distance above
+/// 199 is measured): it is searched once and its line repeated. Returns the
+/// exit status.
 ///
 /// Once stop asks, the searches stop at their next step: the lines of the
 /// numbers found by then are written as ever, up to the first number that was

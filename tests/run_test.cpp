@@ -412,6 +412,52 @@ TEST(Interrupt, ASecondRequestChangesNothing) {
   EXPECT_TRUE(stop.cancel.load());
 }
 
+// --- From 199 on, the addition search is one search: no distance above 199
+// is measured, so its line is the same for every larger number.
+
+TEST(AdditionAbove199, TheLineOf199IsRepeatedForEveryLargerNumber) {
+  const std::string upTo199 = runWith(multiple(Mode::addition, 199), 4).out;
+  const std::string line199 = upTo199.substr(upTo199.rfind("vek("));
+  ASSERT_EQ(line199.rfind("vek(199): (t=", 0), 0u);
+  for (int32_t n : {200, 250, INT32_MAX}) {
+    EXPECT_EQ(runWith({.mode = Mode::addition, .n = n}, 1).out, line199) << n;
+  }
+  std::string expected = upTo199;
+  for (int i = 0; i < 6; ++i) expected += line199;
+  // On one thread the repeat is the same code; the fakes below run it.
+  const Result r = runWith(multiple(Mode::addition, 205), 4);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, EXIT_OK);
+}
+
+// The repeated lines are lines as any other: lost output ends the run where
+// it ends on one thread, and a request to stop leaves the line not written
+// yet as the best so far.
+TEST(AdditionAbove199, RepeatedLinesEndOnALostWriteOrARequestToStop) {
+  const std::string searched = fakeLines(3, LAST);
+  const std::string repeated = fakeLines(LAST, LAST);
+  const Job job = multiple(Mode::addition, INT32_MAX);
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    Sink full{searched.size() + 3 * repeated.size() + 10, {}};
+    const Result lost = runToSink(full, _IOFBF, job, workers, slowAtTimesFound);
+    EXPECT_EQ(lost.out,
+              (searched + repeated + repeated + repeated + repeated).substr(0, full.room));
+    EXPECT_EQ(lost.err, NO_SPACE);
+    EXPECT_EQ(lost.status, EXIT_FAILED);
+
+    StopRequest stop;
+    Sink stopping{SIZE_MAX, {}};
+    stopping.stop = &stop;
+    stopping.stopAfter = LAST - 2 + 5;
+    const Result r = runToSink(stopping, _IOFBF, job, workers, slowAtTimesFound);
+    EXPECT_EQ(r.out, searched + repeated + repeated + repeated + repeated + repeated);
+    EXPECT_EQ(r.err, INTERRUPTED_TEXT + repeated);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+  }
+}
+
 // --- Lost output: reported once, after any debug trace, with status 1.
 
 TEST(RunJob, LostOutputIsReportedOnceWithStatusOne) {
