@@ -131,8 +131,9 @@ class Pipeline {
     workers_.reset(new (std::nothrow) Worker[wanted]);
     if (!ring_ || !workers_) return 0;
     if (request_ != nullptr) {
+      // Either a request sees the flag, or the flag is set here after it.
       request_->forward.store(&cancel_);
-      if (request_->asked() != 0) cancel_.store(true);
+      if (request_->signal.load() != 0) cancel_.store(true);
     }
     sigset_t stopSignals, mask;
     sigemptyset(&stopSignals);
@@ -164,7 +165,10 @@ class Pipeline {
         continue;
       }
       Slot& slot = slotOf(k);
-      await(slot);
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        outcomeReady_.wait(hold, [&] { return slot.ready; });
+      }
       // The slot is the writer's until it marks it free.
       const Outcome& o = slot.outcome;
       if (o.status == Status::cancelled && asked() != 0)
@@ -205,11 +209,6 @@ class Pipeline {
 
   static bool writeLine(const Outcome& o, std::FILE* out) {
     return std::fwrite(o.line, 1, o.length, out) == o.length && std::fflush(out) == 0;
-  }
-
-  void await(const Slot& slot) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    outcomeReady_.wait(hold, [&] { return slot.ready; });
   }
 
   static void* work(void* arg) {

@@ -11,8 +11,9 @@ namespace selvek {
 
 namespace {
 
+// Acquire: what was written before the cancel, such as why, is seen after it.
 bool cancelled(const Search& s) {
-  return s.cancel != nullptr && s.cancel->load(std::memory_order_relaxed);
+  return s.cancel != nullptr && s.cancel->load(std::memory_order_acquire);
 }
 
 // Ends a search early: leaves the stack empty for the next one.
