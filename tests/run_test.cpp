@@ -1,7 +1,8 @@
-// The run over many numbers on worker threads against the run on one thread:
-// the same bytes on both streams and the same status, whatever the searches
-// and the output stream do. The searches come in through runSearches' search
-// function: the real search, or fakes that fail, dawdle or wait.
+// The run: over many numbers on worker threads against the run on one
+// thread, the same bytes on both streams and the same status, whatever the
+// searches, the output stream and a request to stop do. The searches come in
+// through runSearches' search function: the real search, or fakes that fail,
+// dawdle, wait or ask to stop.
 
 #include "run.h"
 
