@@ -37,14 +37,22 @@ uint64_t newlyLocked(uint64_t low, int32_t d, int count) {
   return 0;
 }
 
+// Acquire: what was written before the cancel, such as why, is seen after it.
 bool cancelled(const Search& s) {
-  return s.cancel != nullptr && s.cancel->load(std::memory_order_relaxed);
+  return s.cancel != nullptr && s.cancel->load(std::memory_order_acquire);
 }
 
 // Ends a search early: leaves the stack empty for the next one.
 Status abandon(Search& s, Status st) {
   while (s.cand.stack > 0) (void)popr(s.cand, 0);
   return st;
+}
+
+// Ends a cancelled search: counts the records still waiting, then leaves
+// the stack empty.
+Status stop(Search& s) {
+  s.waiting = s.cand.stack;
+  return abandon(s, Status::cancelled);
 }
 
 void traceBest(const Search& s, const Ruler& best) {
@@ -308,12 +316,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
 }
 
 Status selvek(Search& s, int32_t n, Ruler& best) {
+  if (cancelled(s)) return stop(s);
   const int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
   best = at(s.cand, i);
   traceBest(s, best);
   while (s.cand.stack != 0) {
-    if (cancelled(s)) return abandon(s, Status::cancelled);
+    if (cancelled(s)) return stop(s);
     (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     Status st = Status::found;
@@ -448,13 +457,14 @@ void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
+  if (cancelled(s)) return stop(s);
   const int i = popr(s.cand, POP_BEST);
   if (i == -2) return Status::stack_empty;
   best = at(s.cand, i);
   traceBest(s, best);
   pushAdd(s, best, n);
   while (s.cand.stack != 0) {
-    if (cancelled(s)) return abandon(s, Status::cancelled);
+    if (cancelled(s)) return stop(s);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
     if (cur.vek <= n && better(cur, best)) {

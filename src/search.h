@@ -21,11 +21,6 @@ enum class Status {
   cancelled,    // stopped from outside before it finished
 };
 
-// The texts a failed search leaves on standard error, in order.
-constexpr char STACK_EMPTY_POP_TEXT[] = "Error: stack empty\n";
-constexpr char STACK_EMPTY_TEXT[] = "Stack Empty \n";
-constexpr char SUM_ZERO_TEXT[] = "Error: sum 0 on average";
-
 // Everything one search works on. A search finds the stack empty and leaves
 // it empty (also when it is cancelled), so one context serves any number of
 // searches in a row; searches that run at once each need their own.
@@ -35,6 +30,7 @@ struct Search {
   float coeff = 0.5f;                         // selection pruning coefficient
   std::FILE* trace = stderr;                  // where debug lines go
   const std::atomic<bool>* cancel = nullptr;  // when set and true: stop at the next record
+  int32_t waiting = 0;  // records that were waiting when the last search was cancelled
 };
 
 /// The selection search's start record: the marks 0..n with their distance
@@ -56,6 +52,9 @@ Status init(Search& s, int32_t n);
 Status pushSub(Search& s, const Ruler& r, int32_t target);
 
 /// Selection driver: runs on what init pushed, leaves the best in best.
+/// Cancelled, it leaves in best the best so far (best is untouched when the
+/// cancel comes before the first record is taken) and in s.waiting the
+/// records that were still waiting.
 Status selvek(Search& s, int32_t n, Ruler& best);
 
 /// Addition start: pushes the admissible extensions of 0, 1.
@@ -71,7 +70,8 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit);
 /// as those of addinit and its descendants are.
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
 
-/// Addition driver: runs on what addinit pushed, leaves the best in best.
+/// Addition driver: runs on what addinit pushed, leaves the best in best;
+/// cancelled, it leaves best and s.waiting as selvek does.
 Status addvek(Search& s, int32_t n, Ruler& best);
 
 /// One whole search of the given mode for n: the start step, then the driver.

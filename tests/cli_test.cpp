@@ -171,9 +171,8 @@ TEST(ToCoeff, ConvertsLikeStrtodRoundedToAFloat) {
   EXPECT_TRUE(std::isnan(toCoeff("nan")));
 }
 
-TEST(Run, LostOutputIsReportedOnceWithStatusOne) {
-  const std::vector<const char*> commandLines[] = {{},          {"-ver"},      {"-s", "5"},
-                                                   {"-a", "8"}, {"-sm", "10"}, {"-ad", "8"}};
+TEST(Run, LostUsageOrVersionIsReportedOnceWithStatusOne) {
+  const std::vector<const char*> commandLines[] = {{}, {"-ver"}};
   for (const auto& args : commandLines) {
     SCOPED_TRACE(shown(args));
     std::FILE* out = std::fopen("/dev/full", "w");
@@ -181,12 +180,7 @@ TEST(Run, LostOutputIsReportedOnceWithStatusOne) {
     ASSERT_NE(out, nullptr);
     ASSERT_NE(err, nullptr);
     EXPECT_EQ(run(command(args), out, err), EXIT_FAILED);
-    const std::string errText = contents(err);
-    const std::string failure = selvek_test::FULL_DEVICE_ERROR;
-    ASSERT_GE(errText.size(), failure.size());
-    // A debug trace may come first; the failure is the one last line.
-    EXPECT_EQ(errText.substr(errText.size() - failure.size()), failure);
-    EXPECT_EQ(errText.find("write error"), errText.size() - failure.size() + 8);
+    EXPECT_EQ(contents(err), selvek_test::FULL_DEVICE_ERROR);
     std::fclose(out);
     std::fclose(err);
   }

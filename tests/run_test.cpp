@@ -1,7 +1,10 @@
-// The run over many numbers on worker threads against the run on one thread:
-// the same bytes on both streams and the same status, whatever the searches
-// and the output stream do. The searches come in through runSearches' search
-// function: the real search, or fakes that fail, dawdle or wait.
+// The run: over many numbers on worker threads against the run on one
+// thread, the same bytes on both streams and the same status, whatever the
+// searches, the output stream and a request to stop do. The searches come in
+// through runSearches' search function: the real search, or fakes that fail,
+// dawdle, wait or ask to stop.
+
+#include "run.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -12,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -19,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli.h"
+#include "result_lines.h"
 #include "ruler.h"
 #include "search.h"
 #include "support.h"
@@ -39,20 +43,27 @@ struct Result {
   int status;
 };
 
+// Every number from 3 up to n.
+Job multiple(Mode mode, int32_t n, float coeff = 0.5f) {
+  return {.mode = mode, .multiple = true, .n = n, .coeff = coeff};
+}
+
 // The run with its errors to a temporary file; out stays open.
-Result runTo(std::FILE* out, const Command& cmd, unsigned workers, SearchFn searchFn) {
+Result runTo(std::FILE* out, const Job& job, unsigned workers, SearchFn searchFn,
+             StopRequest* stop = nullptr) {
   std::FILE* err = std::tmpfile();
   EXPECT_NE(err, nullptr);
-  const int status = runSearches(cmd, out, err, workers, searchFn);
+  const int status = runSearches(job, out, err, workers, searchFn, stop);
   Result r{"", contents(err), status};
   std::fclose(err);
   return r;
 }
 
-Result runWith(const Command& cmd, unsigned workers, SearchFn searchFn = search) {
+Result runWith(const Job& job, unsigned workers, SearchFn searchFn = search,
+               StopRequest* stop = nullptr) {
   std::FILE* out = std::tmpfile();
   EXPECT_NE(out, nullptr);
-  Result r = runTo(out, cmd, workers, searchFn);
+  Result r = runTo(out, job, workers, searchFn, stop);
   r.out = contents(out);
   std::fclose(out);
   return r;
@@ -60,11 +71,14 @@ Result runWith(const Command& cmd, unsigned workers, SearchFn searchFn = search)
 
 // An output stream that takes room bytes and then fails every write with
 // ENOSPC, as a full device does (a short count, as a cookie stream's write
-// reports an error). lines counts the line ends it has taken.
+// reports an error). lines counts the line ends it has taken; with stop, it
+// asks the run to stop once it has taken stopAfter lines.
 struct Sink {
   std::size_t room;
   std::string taken;
   std::atomic<std::size_t> lines{0};
+  StopRequest* stop = nullptr;
+  std::size_t stopAfter = 0;
 };
 
 ssize_t sinkWrite(void* cookie, const char* buf, std::size_t size) {
@@ -73,6 +87,7 @@ ssize_t sinkWrite(void* cookie, const char* buf, std::size_t size) {
   if (n < size) errno = ENOSPC;
   sink.taken.append(buf, n);
   sink.lines += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+  if (sink.stop != nullptr && sink.lines >= sink.stopAfter) sink.stop->ask(SIGTERM);
   return static_cast<ssize_t>(n);
 }
 
@@ -84,10 +99,10 @@ std::FILE* openSink(Sink& sink, int buffering) {
 }
 
 // The bytes the run got into the sink, before fclose could flush anything.
-Result runToSink(Sink& sink, int buffering, const Command& cmd, unsigned workers,
+Result runToSink(Sink& sink, int buffering, const Job& job, unsigned workers,
                  SearchFn searchFn = search) {
   std::FILE* out = openSink(sink, buffering);
-  Result r = runTo(out, cmd, workers, searchFn);
+  Result r = runTo(out, job, workers, searchFn, sink.stop);
   r.out = sink.taken;
   std::fclose(out);
   return r;
@@ -96,33 +111,30 @@ Result runToSink(Sink& sink, int buffering, const Command& cmd, unsigned workers
 // --- Real searches: the multiple run is the single runs one after another.
 
 struct Multiple {
-  const char* name;               // test name
-  std::vector<const char*> args;  // the multiple run
-  const char* single;             // the flag of its single runs
+  const char* name;  // test name
+  Job job;           // the multiple run
 };
 
 void PrintTo(const Multiple& m, std::ostream* os) {
-  for (const char* a : m.args) *os << a << ' ';
+  *os << m.name;
 }
 
 class MultipleRun : public testing::TestWithParam<Multiple> {};
 
 TEST_P(MultipleRun, WritesTheSingleRunsInOrder) {
-  const Multiple& c = GetParam();
-  const Command cmd = command(c.args);
+  const Job& job = GetParam().job;
   std::string singles;
-  for (int32_t n = 3; n <= cmd.n; ++n) {
-    std::vector<const char*> args = c.args;
-    const std::string number = std::to_string(n);
-    args[0] = c.single;
-    args[1] = number.c_str();
-    const Result r = runWith(command(args), 1);
+  for (int32_t n = 3; n <= job.n; ++n) {
+    Job single = job;
+    single.multiple = false;
+    single.n = n;
+    const Result r = runWith(single, 1);
     ASSERT_TRUE(r.status == EXIT_OK && r.err.empty()) << "n=" << n << ": " << r.err;
     singles += r.out;
   }
   for (unsigned workers : {1u, 2u, 4u, 8u}) {
     SCOPED_TRACE("workers=" + std::to_string(workers));
-    const Result r = runWith(cmd, workers);
+    const Result r = runWith(job, workers);
     EXPECT_EQ(r.out, singles);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, EXIT_OK);
@@ -131,10 +143,10 @@ TEST_P(MultipleRun, WritesTheSingleRunsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, MultipleRun,
-    testing::Values(Multiple{"selection_60", {"-sm", "60"}, "-s"},
-                    Multiple{"addition_40", {"-am", "40"}, "-a"},
+    testing::Values(Multiple{"selection_60", multiple(Mode::selection, 60)},
+                    Multiple{"addition_40", multiple(Mode::addition, 40)},
                     // The workers search with the coefficient too.
-                    Multiple{"selection_30_coefficient", {"-sm", "30", "1.5"}, "-s"}),
+                    Multiple{"selection_30_coefficient", multiple(Mode::selection, 30, 1.5f)}),
     [](const testing::TestParamInfo<Multiple>& p) { return std::string(p.param.name); });
 
 // --- A write that fails in the middle of the run: the bytes that got out,
@@ -143,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 // unbuffered one reports it on the write and has nothing to flush.
 
 TEST(MultipleRunLostOutput, StopsWhereTheRunOnOneThreadStops) {
-  const Command cmd = command({"-sm", "40"});
-  const std::string full = runWith(cmd, 1).out;
+  const Job job = multiple(Mode::selection, 40);
+  const std::string full = runWith(job, 1).out;
   const std::size_t line = full.find('\n') + 1;
   const std::size_t tenth = full.find("vek(10)");
   ASSERT_NE(tenth, std::string::npos);
@@ -162,12 +174,12 @@ TEST(MultipleRunLostOutput, StopsWhereTheRunOnOneThreadStops) {
       SCOPED_TRACE((buffering == _IOFBF ? "buffered, room " : "unbuffered, room ") +
                    std::to_string(room));
       Sink one{room, {}};
-      const Result sequential = runToSink(one, buffering, cmd, 1);
+      const Result sequential = runToSink(one, buffering, job, 1);
       EXPECT_EQ(sequential.out, full.substr(0, room));
       EXPECT_EQ(sequential.err, room < full.size() ? NO_SPACE : "");
       EXPECT_EQ(sequential.status, room < full.size() ? EXIT_FAILED : EXIT_OK);
       Sink four{room, {}};
-      const Result concurrent = runToSink(four, buffering, cmd, 4);
+      const Result concurrent = runToSink(four, buffering, job, 4);
       EXPECT_EQ(concurrent.out, sequential.out);
       EXPECT_EQ(concurrent.err, sequential.err);
       EXPECT_EQ(concurrent.status, sequential.status);
@@ -219,7 +231,7 @@ Status failingSearch(Search&, Mode, int32_t n, Ruler& best) {
 TEST(FakeSearches, SlowNumbersStillComeOutInOrder) {
   for (unsigned workers : {1u, 2u, 4u, 8u}) {
     SCOPED_TRACE("workers=" + std::to_string(workers));
-    const Result r = runWith(command({"-am", "199"}), workers, slowAtTimesFound);
+    const Result r = runWith(multiple(Mode::addition, LAST), workers, slowAtTimesFound);
     EXPECT_EQ(r.out, fakeLines(3, LAST));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, EXIT_OK);
@@ -240,7 +252,7 @@ TEST(FakeSearches, AFailureEndsTheRunAfterTheLinesBelowIt) {
       failWith = f.status;
       for (unsigned workers : {1u, 4u, 8u}) {
         SCOPED_TRACE(f.err + " at " + std::to_string(k) + ", workers=" + std::to_string(workers));
-        const Result r = runWith(command({"-am", "199"}), workers, failingSearch);
+        const Result r = runWith(multiple(Mode::addition, LAST), workers, failingSearch);
         EXPECT_EQ(r.out, fakeLines(3, k - 1));
         EXPECT_EQ(r.err, f.err);
         EXPECT_EQ(r.status, EXIT_FAILED);
@@ -269,7 +281,7 @@ TEST(FakeSearches, EachLineIsWrittenOnceTheLinesBeforeItAre) {
     Sink sink{SIZE_MAX, {}};
     progressSink = &sink;
     const Result r =
-        runToSink(sink, _IOFBF, command({"-am", "199"}), workers, waitsForTheLinesBelow);
+        runToSink(sink, _IOFBF, multiple(Mode::addition, LAST), workers, waitsForTheLinesBelow);
     EXPECT_EQ(r.out, fakeLines(3, LAST));
     EXPECT_EQ(r.status, EXIT_OK);
   }
@@ -307,7 +319,8 @@ TEST(FakeSearches, TheSearchesInFlightAreCancelledWhenTheRunEnds) {
       SCOPED_TRACE(std::string(e.name) + ", workers=" + std::to_string(workers));
       neverCancelled = 0;
       Sink sink{e.room, {}};
-      const Result r = runToSink(sink, _IOFBF, command({"-am", "199"}), workers, waitsForTheCancel);
+      const Result r =
+          runToSink(sink, _IOFBF, multiple(Mode::addition, LAST), workers, waitsForTheCancel);
       EXPECT_EQ(r.out, e.expected.out);
       EXPECT_EQ(r.err, e.expected.err);
       EXPECT_EQ(r.status, e.expected.status);
@@ -316,27 +329,160 @@ TEST(FakeSearches, TheSearchesInFlightAreCancelledWhenTheRunEnds) {
   }
 }
 
-// --- The real searches stop when told to, and leave their context ready for
-// the next number.
+// --- A request to stop, made as the signal handler makes it. The lines of
+// the numbers found before it stay as written, nothing after a gap; then the
+// interrupt's text and the best ruler so far of the first number not found.
 
-TEST(Cancel, AStoppedSearchLeavesItsContextReady) {
-  for (Mode mode : {Mode::selection, Mode::addition}) {
-    SCOPED_TRACE(mode == Mode::selection ? "selection" : "addition");
-    auto fresh = std::make_unique<Search>();
-    Ruler expected;
-    ASSERT_EQ(search(*fresh, mode, 30, expected), Status::found);
-    char line[MAX_LINE];
-    const std::string expectedLine(line, formatVEK(line, expected, fresh->cand.stack));
+std::string interrupted(const Ruler& best, int32_t waiting) {
+  char line[MAX_LINE];
+  return INTERRUPTED_TEXT + std::string(line, formatVEK(line, best, waiting));
+}
 
-    auto s = std::make_unique<Search>();
-    std::atomic<bool> stop{true};
-    s->cancel = &stop;
-    Ruler best;
-    EXPECT_EQ(search(*s, mode, 30, best), Status::cancelled);
-    EXPECT_EQ(s->cand.stack, 0);
-    stop = false;
-    ASSERT_EQ(search(*s, mode, 30, best), Status::found);
-    EXPECT_EQ(std::string(line, formatVEK(line, best, s->cand.stack)), expectedLine);
+// The search of STOP_AT asks to stop and runs on until it is told to, as do
+// the even numbers above it; the odd ones above it finish at once, so lines
+// after the gap are ready to be written. A stopped search leaves the ruler of
+// half its number, with its number of records waiting.
+constexpr int32_t STOP_AT = 100;
+StopRequest* stopRequest;
+Status asksToStop(Search& s, Mode, int32_t n, Ruler& best) {
+  if (n < STOP_AT || n % 2 == 1) return fakeFound(n, best);
+  if (n == STOP_AT) stopRequest->ask(SIGINT);
+  for (int i = 0; i < 10'000; ++i) {
+    if (s.cancel != nullptr && s.cancel->load()) {
+      best = fakeRuler(n / 2);
+      s.waiting = n;
+      return Status::cancelled;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return Status::stack_empty;  // never told to stop
+}
+
+TEST(Interrupt, LinesBeforeTheFirstNumberNotFoundThenItsBestSoFar) {
+  for (unsigned workers : {1u, 2u, 4u, 8u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    StopRequest stop;
+    stopRequest = &stop;
+    const Result r = runWith(multiple(Mode::addition, LAST), workers, asksToStop, &stop);
+    EXPECT_EQ(r.out, fakeLines(3, STOP_AT - 1));
+    EXPECT_EQ(r.err, interrupted(fakeRuler(STOP_AT / 2), STOP_AT));
+    EXPECT_EQ(r.status, 128 + SIGINT);
+  }
+}
+
+// A request before the first best: the start ruler of the search stands in,
+// with the records its start step left waiting.
+TEST(Interrupt, BeforeTheFirstBestTheStartRulerStandsIn) {
+  const std::string fullTen =
+      "vek(10): (t=11 s=9) [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9,10] (corr = 0.285714 ave = 5.833333)\n";
+  const struct {
+    const char* name;
+    Job job;
+    std::string line;  // after the interrupt's text
+  } runs[] = {
+      {"-s 10", {.mode = Mode::selection, .n = 10}, fullTen},
+      {"-sd 10", {.mode = Mode::selection, .debug = 1, .n = 10}, fullTen},
+      {"-a 10",
+       {.mode = Mode::addition, .n = 10},
+       "vek( 1): (t= 2 s=2) [ 0, 1] (corr = 0.000000 ave = 0.000000)\n"},
+      {"-sm 20", multiple(Mode::selection, 20),
+       "vek( 3): (t= 4 s=2) [ 0, 1, 2, 3] (corr = 0.214286 ave = 1.400000)\n"},
+  };
+  for (const auto& run : runs) {
+    for (unsigned workers : {1u, 4u}) {
+      SCOPED_TRACE(std::string(run.name) + ", workers=" + std::to_string(workers));
+      StopRequest stop;
+      stop.ask(SIGTERM);
+      const Result r = runWith(run.job, workers, search, &stop);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, INTERRUPTED_TEXT + run.line);
+      EXPECT_EQ(r.status, 128 + SIGTERM);
+    }
+  }
+}
+
+// Only the first request counts.
+TEST(Interrupt, ASecondRequestChangesNothing) {
+  StopRequest stop;
+  EXPECT_TRUE(stop.ask(SIGINT));
+  EXPECT_FALSE(stop.ask(SIGTERM));
+  EXPECT_EQ(stop.asked(), SIGINT);
+  EXPECT_TRUE(stop.cancel.load());
+}
+
+// --- From 199 on, the addition search is one search: no distance above 199
+// is measured, so its line is the same for every larger number.
+
+TEST(AdditionAbove199, TheLineOf199IsRepeatedForEveryLargerNumber) {
+  const std::string upTo199 = runWith(multiple(Mode::addition, 199), 4).out;
+  const std::string line199 = upTo199.substr(upTo199.rfind("vek("));
+  ASSERT_EQ(line199.rfind("vek(199): (t=", 0), 0u);
+  for (int32_t n : {200, 250, INT32_MAX}) {
+    EXPECT_EQ(runWith({.mode = Mode::addition, .n = n}, 1).out, line199) << n;
+  }
+  std::string expected = upTo199;
+  for (int i = 0; i < 6; ++i) expected += line199;
+  // On one thread the repeat is the same code; the fakes below run it.
+  const Result r = runWith(multiple(Mode::addition, 205), 4);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, EXIT_OK);
+}
+
+// The repeated lines are lines as any other: lost output ends the run where
+// it ends on one thread, and a request to stop leaves the line not written
+// yet as the best so far.
+TEST(AdditionAbove199, RepeatedLinesEndOnALostWriteOrARequestToStop) {
+  const std::string searched = fakeLines(3, LAST);
+  const std::string repeated = fakeLines(LAST, LAST);
+  const Job job = multiple(Mode::addition, INT32_MAX);
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    Sink full{searched.size() + 3 * repeated.size() + 10, {}};
+    const Result lost = runToSink(full, _IOFBF, job, workers, slowAtTimesFound);
+    EXPECT_EQ(lost.out,
+              (searched + repeated + repeated + repeated + repeated).substr(0, full.room));
+    EXPECT_EQ(lost.err, NO_SPACE);
+    EXPECT_EQ(lost.status, EXIT_FAILED);
+
+    StopRequest stop;
+    Sink stopping{SIZE_MAX, {}};
+    stopping.stop = &stop;
+    stopping.stopAfter = LAST - 2 + 5;
+    const Result r = runToSink(stopping, _IOFBF, job, workers, slowAtTimesFound);
+    EXPECT_EQ(r.out, searched + repeated + repeated + repeated + repeated + repeated);
+    EXPECT_EQ(r.err, INTERRUPTED_TEXT + repeated);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+  }
+}
+
+// --- Lost output: reported once, after any debug trace, with status 1.
+
+TEST(RunJob, LostOutputIsReportedOnceWithStatusOne) {
+  const struct {
+    const char* name;
+    Job job;
+  } runs[] = {
+      {"-s 5", {.mode = Mode::selection, .n = 5}},
+      {"-a 8", {.mode = Mode::addition, .n = 8}},
+      {"-sm 10", multiple(Mode::selection, 10)},
+      {"-ad 8", {.mode = Mode::addition, .debug = 1, .n = 8}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::FILE* out = std::fopen("/dev/full", "w");
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(runJob(run.job, out, err), EXIT_FAILED);
+    const std::string errText = contents(err);
+    std::fclose(err);
+    const std::string failure = selvek_test::FULL_DEVICE_ERROR;
+    ASSERT_GE(errText.size(), failure.size());
+    // A debug trace may come first; the failure is the one last line.
+    EXPECT_EQ(errText.substr(errText.size() - failure.size()), failure);
+    EXPECT_EQ(errText.find("write error"), errText.size() - failure.size() + 8);
+    std::fclose(out);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -227,6 +228,73 @@ TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {
       EXPECT_TRUE(equal(at(cand, MAX_STACK - 1), c.evicted ? child : c.worst));
     }
   }
+}
+
+// --- The real searches stop when told to, and leave their context ready for
+// the next number.
+
+TEST(Cancel, AStoppedSearchLeavesItsContextReady) {
+  for (Mode mode : {Mode::selection, Mode::addition}) {
+    SCOPED_TRACE(mode == Mode::selection ? "selection" : "addition");
+    auto fresh = std::make_unique<Search>();
+    Ruler expected;
+    ASSERT_EQ(search(*fresh, mode, 30, expected), Status::found);
+    char line[MAX_LINE];
+    const std::string expectedLine(line, formatVEK(line, expected, fresh->cand.stack));
+
+    auto s = std::make_unique<Search>();
+    std::atomic<bool> stop{true};
+    s->cancel = &stop;
+    Ruler best;
+    EXPECT_EQ(search(*s, mode, 30, best), Status::cancelled);
+    EXPECT_EQ(s->cand.stack, 0);
+    stop = false;
+    ASSERT_EQ(search(*s, mode, 30, best), Status::found);
+    EXPECT_EQ(std::string(line, formatVEK(line, best, s->cand.stack)), expectedLine);
+  }
+}
+
+// A search cancelled before its first step leaves best as it was and counts
+// the records its start pushed; one cancelled after its first best leaves
+// that best and the records still waiting, as its trace line shows them.
+std::atomic<bool> stopOnTrace{false};
+std::string traced;
+ssize_t traceAndStop(void*, const char* buf, std::size_t size) {
+  traced.append(buf, size);
+  stopOnTrace = true;
+  return static_cast<ssize_t>(size);
+}
+
+TEST(Cancel, AStoppedSearchLeavesItsBestSoFarAndTheRecordsWaiting) {
+  const struct {
+    Mode mode;
+    int32_t started;  // records the start of the search of 10 pushes
+  } starts[] = {{Mode::selection, 9}, {Mode::addition, 2}};
+  for (const auto& c : starts) {
+    SCOPED_TRACE(modeName(c.mode));
+    auto s = std::make_unique<Search>();
+    std::atomic<bool> stop{true};
+    s->cancel = &stop;
+    const Ruler untouched = ruler({0, 7}, 7);
+    Ruler best = untouched;
+    EXPECT_EQ(search(*s, c.mode, 10, best), Status::cancelled);
+    EXPECT_EQ(line(best), line(untouched));
+    EXPECT_EQ(s->waiting, c.started);
+    EXPECT_EQ(s->cand.stack, 0);
+  }
+
+  auto s = std::make_unique<Search>();
+  stopOnTrace = false;
+  traced.clear();
+  s->cancel = &stopOnTrace;
+  s->debug = 1;
+  s->trace = fopencookie(nullptr, "w", {nullptr, traceAndStop, nullptr, nullptr});
+  ASSERT_NE(s->trace, nullptr);
+  Ruler best;
+  EXPECT_EQ(search(*s, Mode::selection, 20, best), Status::cancelled);
+  EXPECT_EQ(line(best, s->waiting), traced);
+  EXPECT_EQ(traced.rfind("vek(20): (t=20 s=", 0), 0u) << traced;
+  std::fclose(s->trace);
 }
 
 }  // namespace
