@@ -13,6 +13,7 @@ namespace {
 
 constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // a bit set of mark positions
 constexpr int32_t SHORT = 64;                    // reaches below this keep their marks in one word
+constexpr int32_t MANY_MARKS = 56;               // from here on takePairs beats a loop over the marks
 
 void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt);
 
@@ -240,9 +241,12 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   } else {
     lockedMarks(r, target, marksAt, lockedAt);
   }
-  // A long ruler's marks mirrored, for takePairs.
+  // With many marks, a child's counts lose the removed mark's pairs eight at
+  // a time (takePairs costs the same for any number of marks); with few,
+  // one by one.
+  const bool many = r.t >= MANY_MARKS;
   uint64_t mirrored[2 * MARK_WORDS] = {};
-  if (!short_)
+  if (many)
     for (int j = 0; j < r.t; ++j) {
       const int32_t m = MAX_TAC - 1 - r.tac[j];
       mirrored[m >> 6] |= uint64_t{1} << (m & 63);
@@ -289,7 +293,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
           --c.chk[0];
         } else {
           c.low = c.locked = 0;
-          takePairs(marksAt, mirrored, x, c.chk);
+          if (many) {
+            takePairs(marksAt, mirrored, x, c.chk);
+          } else {
+            for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+            for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
+            --c.chk[0];
+          }
         }
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
