@@ -9,7 +9,8 @@
 
 namespace selvek {
 
-constexpr int MAX_TAC = 200;  // marks per ruler; distances 0..MAX_TAC-1
+constexpr int MAX_TAC = 200;                     // marks per ruler; distances 0..MAX_TAC-1
+constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // words of a set of mark positions
 
 using Mark = uint8_t;   // a mark position: 0..MAX_TAC-1
 using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
@@ -17,11 +18,11 @@ using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
 // One candidate ruler. A plain value: copied whole wherever it travels, no
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
-// a record is 440 bytes, and the pool of 3000 fits in about 1.3 MiB. The
-// header comes first, so what ranks and tells records apart is in their
-// first 64 bytes. Short selection rulers also carry their marks and the marks that
-// must stay as bit sets, which each child updates from its parent's instead
-// of working them out anew. Entries of tac from t on are leftovers, never
+// a record is 488 bytes, and the pool of 3000 fits in about 1.4 MiB. The
+// header comes first, so what ranks and tells records apart is in its first
+// 64 bytes. Selection rulers also carry their marks and the marks that must
+// stay as bit sets, which each child updates from its parent's instead of
+// working them out anew. Entries of tac from t on are leftovers, never
 // marks.
 struct Ruler {
   int32_t t;           // number of marks
@@ -29,14 +30,14 @@ struct Ruler {
   int32_t vek;         // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
   float corr;          // spread score (selection only)
   float ave;           // mean score (selection only)
-  uint64_t low;        // selection below a reach of 64: bit m for each mark m
-  uint64_t locked;     // ... and for each mark whose removal would lose a distance
+  uint64_t bits[MARK_WORDS];    // selection: bit m % 64 of word m / 64 for each mark m
+  uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   Mark tac[MAX_TAC];   // mark positions, ascending in [0, t)
   Count chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
-static_assert(sizeof(Ruler) == 5 * 4 + 4 + 2 * 8 + 2 * MAX_TAC);  // 4 bytes align the sets
+static_assert(sizeof(Ruler) == 5 * 4 + 4 + 2 * 8 * MARK_WORDS + 2 * MAX_TAC);  // 4 bytes align the sets
 static_assert(MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].
@@ -78,7 +79,7 @@ double varianza(const Ruler& r);
 void score(Ruler& r);
 
 /// Writes into out the record s without the mark at index k, with chk, sum,
-/// t, ave and corr brought up to date; vek and the mark sets low and locked
+/// t, ave and corr brought up to date; vek and the mark sets bits and locked
 /// are copied as they are. Returns false, with the scores left unset, when
 /// no pair is left to average over (sum == 0).
 bool sub(const Ruler& s, int k, Ruler& out);

@@ -6,36 +6,74 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace selvek {
 
 namespace {
 
-constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // a bit set of mark positions
-constexpr int32_t SHORT = 64;                    // reaches below this keep their marks in one word
-constexpr int32_t MANY_MARKS = 56;               // from here on takePairs beats a loop over the marks
+constexpr int32_t SHORT = 64;       // rulers of a reach below this keep their marks in one word
+constexpr int32_t MANY_MARKS = 56;  // from here on takePairs beats a loop over the marks
+// From this coefficient on, enough children are expanded that updating
+// their several-word sets pays (measured on -sm 199 at 1 and 1.2, -s 90 1.1,
+// -s 64 1.5 and -s 65 1.5).
+constexpr float UPDATED_FROM_COEFF = 1.25f;
 
 void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt);
 
-// Works out the bit sets of a short selection ruler from scratch; any other
-// ruler gets empty ones.
+// Works out the bit sets of a selection ruler from scratch; a ruler without
+// a reach gets empty ones.
 void markSets(Ruler& r) {
-  r.low = r.locked = 0;
-  if (r.vek < 1 || r.vek >= SHORT || r.t == 0) return;
+  std::fill(std::begin(r.bits), std::end(r.bits), 0);
+  std::fill(std::begin(r.locked), std::end(r.locked), 0);
+  if (r.vek < 1 || r.t == 0) return;
   uint64_t marksAt[2 * MARK_WORDS], lockedAt[MARK_WORDS];
   lockedMarks(r, r.vek, marksAt, lockedAt);
-  r.low = marksAt[0];
-  r.locked = lockedAt[0];
+  std::copy(marksAt, marksAt + MARK_WORDS, r.bits);
+  std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
+}
+
+[[maybe_unused]] bool sameSets(const Ruler& a, const Ruler& b) {
+  return std::equal(a.bits, a.bits + MARK_WORDS, b.bits) &&
+         std::equal(a.locked, a.locked + MARK_WORDS, b.locked);
 }
 
 // The marks that losing one more pair at distance d locks in the ruler whose
-// marks are the bits of low, when count pairs are left there: both marks of
-// a single pair; of two pairs x, x + d and x + d, x + 2d the middle one.
-uint64_t newlyLocked(uint64_t low, int32_t d, int count) {
-  const uint64_t starts = low & (low >> d);
+// marks are the bits of one word, when count pairs are left there: both
+// marks of a single pair; of two pairs x, x + d and x + d, x + 2d the middle
+// one.
+uint64_t newlyLocked(uint64_t bits, int32_t d, int count) {
+  const uint64_t starts = bits & (bits >> d);
   if (count == 1) return starts | starts << d;
   if (count == 2) return (starts & starts >> d) << d;
   return 0;
+}
+
+void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out);
+
+// The same for marks in several words (bitsAt with MARK_WORDS zero words
+// above), added to lockedAt.
+void lockNewly(const uint64_t* bitsAt, int32_t d, int count, uint64_t* lockedAt) {
+  if (count > 2) return;
+  uint64_t shifted[MARK_WORDS];
+  shiftedDown(bitsAt, d, shifted);
+  const auto lock = [lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
+  int32_t first = -1;  // the start of the first pair
+  for (int w = 0; w < MARK_WORDS; ++w)
+    for (uint64_t starts = bitsAt[w] & shifted[w]; starts != 0; starts &= starts - 1) {
+      const int32_t x = w * 64 + std::countr_zero(starts);
+      if (count == 1) {
+        lock(x);
+        lock(x + d);
+        return;
+      }
+      if (first < 0) {
+        first = x;
+      } else {
+        if (x == first + d) lock(x);
+        return;
+      }
+    }
 }
 
 // Acquire: what was written before the cancel, such as why, is seen after it.
@@ -226,20 +264,22 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   if (r.sum - r.t == 0) return Status::sum_zero;
   assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
   if (target < 1) return Status::found;
-  const bool short_ = target < SHORT;
+  // The marks and those that must stay: carried by r, or worked out here for
+  // a ruler whose sets were left out (bits[0] is 0, which a ruler with the
+  // mark 0 never has).
+  const bool oneWord = target < SHORT;
+  const int words = oneWord ? 1 : MARK_WORDS;
+  uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
+  if (r.bits[0] == 0) {
+    lockedMarks(r, target, marksAt, lockedAt);
+  } else {
 #ifndef NDEBUG
-  if (short_) {
     Ruler fresh = r;
     markSets(fresh);
-    assert(r.vek == target && fresh.low == r.low && fresh.locked == r.locked);
-  }
+    assert(r.vek == target && sameSets(fresh, r));
 #endif
-  uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
-  if (short_) {
-    marksAt[0] = r.low;
-    lockedAt[0] = r.locked;
-  } else {
-    lockedMarks(r, target, marksAt, lockedAt);
+    std::copy(r.bits, r.bits + words, marksAt);
+    std::copy(r.locked, r.locked + words, lockedAt);
   }
   // With many marks, a child's counts lose the removed mark's pairs eight at
   // a time (takePairs costs the same for any number of marks); with few,
@@ -262,10 +302,15 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   }
   const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
   const int32_t t = r.t - 1;
+  // Marks in one word: every child updates its parent's sets, which costs
+  // less than working them out. In several words, working them out costs
+  // more, but is done only for the rulers that are expanded: with a small
+  // coefficient most children never are, and they leave the sets out.
+  const bool lazy = !oneWord && s.coeff < UPDATED_FROM_COEFF;
   // Only the marks that may go, in increasing order as the removals are
   // made; k is the index of the mark x.
   int k = 0;
-  for (int w = 0; w < MARK_WORDS; ++w) {
+  for (int w = 0; w < words; ++w) {
     for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
       const int32_t x = w * 64 + std::countr_zero(free);
       while (r.tac[k] < x) ++k;
@@ -278,21 +323,10 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
       };
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
-        if (short_) {
-          // A mark that must stay in r must stay in c too; others come to
-          // where a distance loses one of its last pairs.
-          c.low = r.low & ~(uint64_t{1} << x);
-          uint64_t locked = r.locked;
-          for (int j = 0; j < r.t; ++j) {
-            if (j == k) continue;
-            const int32_t d = std::abs(r.tac[j] - x);
-            const int left = --c.chk[d];
-            if (left <= 2) locked |= newlyLocked(c.low, d, left);
-          }
-          c.locked = locked;
-          --c.chk[0];
-        } else {
-          c.low = c.locked = 0;
+        // A mark that must stay in r must stay in c too; others come to
+        // where a distance loses one of its last pairs. Children that leave
+        // the sets out (bits[0] = 0) have them worked out if expanded.
+        if (lazy) {
           if (many) {
             takePairs(marksAt, mirrored, x, c.chk);
           } else {
@@ -300,6 +334,34 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
             for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
             --c.chk[0];
           }
+          std::fill(std::begin(c.bits), std::end(c.bits), 0);
+        } else if (oneWord) {
+          c.bits[0] = r.bits[0] & ~(uint64_t{1} << x);
+          uint64_t locked = r.locked[0];
+          for (int j = 0; j < r.t; ++j) {
+            if (j == k) continue;
+            const int32_t d = std::abs(r.tac[j] - x);
+            const int left = --c.chk[d];
+            if (left <= 2) locked |= newlyLocked(c.bits[0], d, left);
+          }
+          --c.chk[0];
+          c.locked[0] = locked;
+          std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
+          std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
+        } else {
+          uint64_t bitsAt[2 * MARK_WORDS] = {};
+          std::copy(r.bits, r.bits + MARK_WORDS, bitsAt);
+          bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
+          std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
+          std::copy(r.locked, r.locked + MARK_WORDS, c.locked);
+          if (many) takePairs(marksAt, mirrored, x, c.chk);
+          for (int j = 0; j < r.t; ++j) {
+            if (j == k) continue;
+            const int32_t d = std::abs(r.tac[j] - x);
+            const int left = many ? c.chk[d] : --c.chk[d];
+            if (left <= 2) lockNewly(bitsAt, d, left, c.locked);
+          }
+          if (!many) --c.chk[0];
         }
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
@@ -311,10 +373,10 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
         c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
         assert(identity(c) == key);
 #ifndef NDEBUG
-        if (short_) {
-          Ruler fresh = c;
-          markSets(fresh);
-          assert(fresh.low == c.low && fresh.locked == c.locked);
+        if (c.bits[0] != 0) {
+          Ruler fromScratch = c;
+          markSets(fromScratch);
+          assert(sameSets(fromScratch, c));
         }
 #endif
       };
@@ -437,7 +499,8 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
-    c.low = c.locked = 0;  // selection's
+    std::fill(std::begin(c.bits), std::end(c.bits), 0);  // selection's
+    std::fill(std::begin(c.locked), std::end(c.locked), 0);
     c.corr = r.corr;
     c.ave = r.ave;
     assert(identity(c) == key);

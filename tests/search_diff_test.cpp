@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{Mode::selection, 3, 20, -1.0f, false},
                     // The lock finder goes from one word of marks to two.
                     Case{Mode::selection, 60, 70, 0.5f, false},
+                    // Mark sets of several words, updated by every child.
+                    Case{Mode::selection, 64, 67, 1.3f, false},
+                    Case{Mode::selection, 199, 199, 2.0f, false},
                     Case{Mode::selection, 150, 150, 0.5f, false},  // long rulers
                     Case{Mode::selection, 199, 199, 0.5f, false},  // the largest record
                     Case{Mode::addition, -2, 36, 0.5f, false},     // failures, then eviction
