@@ -38,14 +38,17 @@ uint64_t statusMask(pid_t pid, const std::string& key) {
 }  // namespace
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<int>& ignored,
-             bool keepErrorOpen) {
+             bool keepErrorOpen, const char* stdoutPath) {
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
   const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (devNull < 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+  const int outFile = stdoutPath != nullptr ? open(stdoutPath, O_WRONLY | O_CLOEXEC) : -1;
+  if (devNull < 0 || (stdoutPath != nullptr && outFile < 0) ||
+      (stdoutPath == nullptr && pipe2(outPipe, O_CLOEXEC) != 0) || pipe2(errPipe, O_CLOEXEC) != 0) {
     failure_ = std::string("pipe: ") + std::strerror(errno);
     for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) closeFd(*fd);
     if (devNull >= 0) close(devNull);
+    if (outFile >= 0) close(outFile);
     return;
   }
   // Everything the child needs is built before fork: after it, the child
@@ -58,7 +61,7 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<int>& ignor
   pid_ = fork();
   if (pid_ == 0) {
     dup2(devNull, STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(stdoutPath != nullptr ? outFile : outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     for (int sig = 1; sig < NSIG; ++sig) {
       if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, ignore[sig] ? SIG_IGN : SIG_DFL);
@@ -71,6 +74,7 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<int>& ignor
   }
   const int forkError = errno;
   close(devNull);
+  if (outFile >= 0) close(outFile);
   closeFd(outPipe[1]);
   if (keepErrorOpen) {
     errorWriteEnd_ = errPipe[1];
@@ -147,21 +151,25 @@ Outcome Child::finish(int timeoutSeconds) {
     return outcome_;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  for (;;) {
-    readSome(10);
-    const pid_t got = waitpid(pid_, &status, WNOHANG);
-    if (got == pid_) break;
-    if (Clock::now() >= deadline) {
+  while (outFd_ >= 0 || errFd_ >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
       outcome_.timedOut = true;
       kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+      break;
+    }
+    readSome(static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+  }
+  closeAll();
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) {
+      outcome_.failure = std::string("waitpid: ") + std::strerror(errno);
       break;
     }
   }
   reaped_ = true;
-  // What it wrote before it ended is still in the pipes.
-  while (outFd_ >= 0 || errFd_ >= 0) readSome(1000);
   if (WIFEXITED(status)) outcome_.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome_.signal = WTERMSIG(status);
   return outcome_;

@@ -19,9 +19,11 @@ class Child {
   /// standard input from /dev/null, standard output and error to pipes, no
   /// signal blocked and every signal at its default action but those in
   /// ignored, which it starts with ignored. With keepErrorOpen the test keeps
-  /// a write end of the error pipe too (errorWriteEnd()), to fill it.
+  /// a write end of the error pipe too (errorWriteEnd()), to fill it. With
+  /// stdoutPath, standard output goes to that existing file (such as
+  /// /dev/full) instead, and out() stays empty.
   explicit Child(const std::vector<std::string>& argv, const std::vector<int>& ignored = {},
-                 bool keepErrorOpen = false);
+                 bool keepErrorOpen = false, const char* stdoutPath = nullptr);
   /// Kills (SIGKILL) and reaps a child still running.
   ~Child();
   Child(const Child&) = delete;
@@ -58,9 +60,10 @@ class Child {
   bool signal(int sig) const;
 
   /// Closes the test's write end of the error pipe, reads both streams to
-  /// their end and reaps the child, killed with SIGKILL (timedOut) when it
-  /// has not ended after timeoutSeconds. Returns everything it wrote and how
-  /// it ended.
+  /// their end (whoever holds them: the child, or processes it started) and
+  /// reaps the child; when that takes more than timeoutSeconds, the child is
+  /// killed with SIGKILL (timedOut). Returns everything it wrote and how it
+  /// ended.
   Outcome finish(int timeoutSeconds);
 
  private:

@@ -17,10 +17,11 @@ struct Outcome {
 };
 
 /// Runs argv[0] (a path, no search of PATH) with the arguments argv, standard
-/// input from /dev/null, standard output and error to pipes, SIGPIPE at its
-/// default action and no signal blocked. With stdoutPath, standard output goes
-/// to that existing file (such as /dev/full) instead, and out stays empty. A
-/// child still running after timeoutSeconds is killed with SIGKILL.
+/// input from /dev/null, standard output and error to pipes, every signal at
+/// its default action and none blocked: a Child (child_process.h) run to its
+/// end. With stdoutPath, standard output goes to that existing file (such as
+/// /dev/full) instead, and out stays empty. A child whose output has not
+/// ended after timeoutSeconds is killed with SIGKILL.
 Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds,
                    const char* stdoutPath = nullptr);
 
