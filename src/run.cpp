@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -41,7 +43,7 @@ int reportFailure(Status st, std::FILE* err) {
       std::fputs(SUM_ZERO_TEXT, err);
       break;
     case Status::found:
-    case Status::cancelled:  // stopped by the run itself, which has said why
+    case Status::cancelled:  // a stop request, reported by the run on its own
       break;
   }
   std::fflush(err);
@@ -322,10 +324,37 @@ StopRequest processStop;
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM};
 
+// Who sent the first stop signal (its process, or 0 for the kernel and a
+// terminal), and when, in nanoseconds of the monotonic clock.
+std::atomic<pid_t> firstSender{0};
+std::atomic<int64_t> firstAt{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
+
+// A repeat this soon of the first signal, from the same process, is the
+// same request: timeout and kill -- -PGID send a signal to the program and
+// then to its whole process group.
+constexpr int64_t SAME_REQUEST_NS = 500'000'000;
+
+int64_t monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 // The first stop signal asks the run to stop; a second one, which may come
-// while the run writes what the first left, ends the process at once.
-extern "C" void onStopSignal(int sig) {
-  if (processStop.ask(sig)) return;
+// while the run writes what the first left, ends the process at once, unless
+// it repeats the first (above).
+extern "C" void onStopSignal(int sig, siginfo_t* info, void*) {
+  const pid_t sender = info != nullptr && info->si_code == SI_USER ? info->si_pid : 0;
+  if (processStop.ask(sig)) {
+    firstSender.store(sender);
+    firstAt.store(monotonicNs());
+    return;
+  }
+  if (sig == processStop.asked() && sender != 0 && sender == firstSender.load() &&
+      monotonicNs() - firstAt.load() < SAME_REQUEST_NS)
+    return;
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -341,9 +370,9 @@ class CatchStopSignals {
           previous_[i].sa_handler == SIG_IGN)
         continue;
       struct sigaction catching {};
-      catching.sa_handler = onStopSignal;
+      catching.sa_sigaction = onStopSignal;
       sigemptyset(&catching.sa_mask);
-      catching.sa_flags = SA_RESTART;  // writes and waits go on where they were
+      catching.sa_flags = SA_SIGINFO | SA_RESTART;  // writes and waits go on where they were
       caught_[i] = sigaction(STOP_SIGNALS[i], &catching, nullptr) == 0;
     }
   }

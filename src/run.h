@@ -37,10 +37,11 @@ struct Job {
 
 // A request to stop a run, made from a signal handler (or a test standing in
 // for one): lock-free atomics only, so that making it is async-signal-safe.
-// One request serves one run.
+// One request serves one run; made from another thread, only while the run
+// lives (forward points into it).
 struct StopRequest {
   std::atomic<int> signal{0};                        // the signal that asked first, 0 until one has
-  std::atomic<bool> cancel{false};                   // what the searches poll: set once signal is
+  std::atomic<bool> cancel{false};                   // what the searches poll: set with signal
   std::atomic<std::atomic<bool>*> forward{nullptr};  // when set: a flag set with cancel
 
   /// Records sig as the reason to stop and tells the searches, unless a

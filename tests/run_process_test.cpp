@@ -154,6 +154,32 @@ TEST(Interrupt, ASecondSignalEndsTheProcessAtOnce) {
   EXPECT_EQ(beforeInterrupt(o.err, 60).rfind('!', 0), 0u) << o.err.substr(filler.size());
 }
 
+// The same signal again at once from the same sender is one request, as
+// timeout sends it: to the program, then to its whole process group.
+TEST(Interrupt, ARepeatFromTheSameSenderIsOneRequest) {
+  Child child(selvekCommand({"-sm", "80", "2"}));
+  ASSERT_EQ(child.failure(), "");
+  ASSERT_TRUE(Child::waitUntil([&] { return catchesBoth(child.pid()); }, BOUND_SECONDS));
+  ASSERT_TRUE(child.signal(SIGTERM));
+  ASSERT_TRUE(child.signal(SIGTERM));
+  const Outcome o = child.finish(BOUND_SECONDS);
+  EXPECT_EQ(o.signal, SIGTERM) << describe(o);
+  EXPECT_EQ(beforeInterrupt(o.err, 3 + static_cast<long>(lineCount(o.out))), "") << describe(o);
+}
+
+// Under timeout the program leaves its best ruler and timeout reports the
+// time limit. The limit only has to outlast the program's start.
+TEST(Interrupt, UnderTimeoutTheBestRulerIsLeft) {
+  const char* timeout = access("/usr/bin/timeout", X_OK) == 0 ? "/usr/bin/timeout" : nullptr;
+  if (timeout == nullptr) GTEST_SKIP() << "no /usr/bin/timeout";
+  std::vector<std::string> argv{timeout, "-s", "TERM", "3"};
+  for (const std::string& a : selvekCommand({"-s", "60", "2"})) argv.push_back(a);
+  const Outcome o = runProgram(argv, BOUND_SECONDS);
+  EXPECT_EQ(o.exitCode, 124) << describe(o);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(beforeInterrupt(o.err, 60), "") << describe(o);
+}
+
 // From 199 on, a multiple addition run repeats the line of 199, which
 // prints its reach, 199.
 TEST(AdditionAbove199, RepeatsTheLineOf199) {
