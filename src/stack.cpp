@@ -8,10 +8,6 @@
 
 namespace selvek {
 
-int gte(const Ruler& a, const Ruler& b) {
-  return better(a, b) ? 0 : 1;
-}
-
 int equal(const Ruler& a, const Ruler& b) {
   if (a.vek != b.vek || a.t != b.t) return 0;
   for (int i = 0; i < a.t; ++i)

@@ -27,7 +27,9 @@ inline bool better(const Ruler& a, const Ruler& b) {
 }
 
 /// 1 when a is no better than b.
-int gte(const Ruler& a, const Ruler& b);
+inline int gte(const Ruler& a, const Ruler& b) {
+  return better(a, b) ? 0 : 1;
+}
 
 /// 1 when a and b have the same reach, mark count and marks; chk, sum and the
 /// scores are not compared.

@@ -127,28 +127,22 @@ TEST(StackIndex, ReusedAfterEmptyingAgreesWithScans) {
   }
 }
 
-// better and the rank order say the same of every pair of reaches 0..199 and
-// mark counts 0..200, and gte is its negation.
-TEST(StackIndex, RankOrderAgreesWithBetterOverTheWholeDomain) {
+// gte, better and the rank order say the same of every pair of reaches
+// 0..199 and mark counts 0..200.
+TEST(StackIndex, RankOrderAgreesWithGteOverTheWholeDomain) {
   long disagreements = 0;
-  for (int32_t va = 0; va < MAX_TAC; ++va)
-    for (int32_t ta = 0; ta <= MAX_TAC; ++ta) {
-      const int ra = rankOf(va, ta);
-      ASSERT_TRUE(ra >= 0 && ra < RANKS) << "vek " << va << " t " << ta;
-      for (int32_t vb = 0; vb < MAX_TAC; ++vb)
-        for (int32_t tb = 0; tb <= MAX_TAC; ++tb)
-          disagreements += better(va, ta, vb, tb) != (ra > rankOf(vb, tb));
-      ASSERT_EQ(disagreements, 0) << "vek " << va << " t " << ta;
-    }
-  // gte over the same domain, against the rank order: each record with every
-  // reach and mark count of the other.
   Ruler a{}, b{};
-  for (a.vek = 0; a.vek < MAX_TAC; a.vek += 7)
-    for (a.t = 0; a.t <= MAX_TAC; ++a.t)
+  for (a.vek = 0; a.vek < MAX_TAC; ++a.vek)
+    for (a.t = 0; a.t <= MAX_TAC; ++a.t) {
+      const int ra = rankOf(a.vek, a.t);
+      ASSERT_TRUE(ra >= 0 && ra < RANKS) << "vek " << a.vek << " t " << a.t;
       for (b.vek = 0; b.vek < MAX_TAC; ++b.vek)
-        for (b.t = 0; b.t <= MAX_TAC; ++b.t)
-          disagreements += gte(a, b) != (rankOf(a.vek, a.t) <= rankOf(b.vek, b.t));
-  EXPECT_EQ(disagreements, 0);
+        for (b.t = 0; b.t <= MAX_TAC; ++b.t) {
+          const int rb = rankOf(b.vek, b.t);
+          disagreements += (gte(a, b) != (ra <= rb)) + (better(a, b) != (ra > rb));
+        }
+      ASSERT_EQ(disagreements, 0) << "vek " << a.vek << " t " << a.t;
+    }
 }
 
 }  // namespace
