@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ruler.h"
 #include "run.h"
 
 namespace selvek {
@@ -66,9 +67,7 @@ Command parse(int argc, const char* const* argv) {
 namespace {
 
 bool writeText(std::FILE* out, const char* text) {
-  const std::size_t n = std::strlen(text);
-  const bool written = std::fwrite(text, 1, n, out) == n;
-  return std::fflush(out) == 0 && written;
+  return writeOut(out, text, std::strlen(text));
 }
 
 }  // namespace

@@ -158,11 +158,14 @@ std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack) {
   return n;
 }
 
+bool writeOut(std::FILE* out, const char* text, std::size_t n) {
+  const bool written = std::fwrite(text, 1, n, out) == n;
+  return std::fflush(out) == 0 && written;
+}
+
 bool printVEK(std::FILE* out, const Ruler& r, int32_t stack) {
   char line[MAX_LINE];
-  const std::size_t n = formatVEK(line, r, stack);
-  const bool written = std::fwrite(line, 1, n, out) == n;
-  return std::fflush(out) == 0 && written;
+  return writeOut(out, line, formatVEK(line, r, stack));
 }
 
 }  // namespace selvek

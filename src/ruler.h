@@ -122,6 +122,10 @@ constexpr std::size_t MAX_LINE = 4096;
 /// returns its length. buf holds at least MAX_LINE bytes.
 std::size_t formatVEK(char* buf, const Ruler& r, int32_t stack);
 
+/// Writes the n bytes of text to out and flushes it. Returns false when the
+/// write or the flush failed (errno tells why); the flush is tried either way.
+bool writeOut(std::FILE* out, const char* text, std::size_t n);
+
 /// Writes the record line of r to out and flushes it. Returns false when the
 /// write or the flush failed (errno tells why).
 bool printVEK(std::FILE* out, const Ruler& r, int32_t stack);

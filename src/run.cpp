@@ -210,7 +210,7 @@ class Pipeline {
   }
 
   static bool writeLine(const Outcome& o, std::FILE* out) {
-    return std::fwrite(o.line, 1, o.length, out) == o.length && std::fflush(out) == 0;
+    return writeOut(out, o.line, o.length);
   }
 
   static void* work(void* arg) {
