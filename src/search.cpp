@@ -284,7 +284,7 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   // With many marks, a child's counts lose the removed mark's pairs eight at
   // a time (takePairs costs the same for any number of marks); with few,
   // one by one.
-  const bool many = r.t >= MANY_MARKS;
+  const bool many = !oneWord && r.t >= MANY_MARKS;
   uint64_t mirrored[2 * MARK_WORDS] = {};
   if (many)
     for (int j = 0; j < r.t; ++j) {
@@ -324,18 +324,9 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
         // A mark that must stay in r must stay in c too; others come to
-        // where a distance loses one of its last pairs. Children that leave
-        // the sets out (bits[0] = 0) have them worked out if expanded.
-        if (lazy) {
-          if (many) {
-            takePairs(marksAt, mirrored, x, c.chk);
-          } else {
-            for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
-            for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
-            --c.chk[0];
-          }
-          std::fill(std::begin(c.bits), std::end(c.bits), 0);
-        } else if (oneWord) {
+        // where a distance loses one of its last pairs.
+        if (oneWord) {
+          // The searches that take longest: the counts and the sets in one pass.
           c.bits[0] = r.bits[0] & ~(uint64_t{1} << x);
           uint64_t locked = r.locked[0];
           for (int j = 0; j < r.t; ++j) {
@@ -349,19 +340,27 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
           std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
           std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
         } else {
-          uint64_t bitsAt[2 * MARK_WORDS] = {};
-          std::copy(r.bits, r.bits + MARK_WORDS, bitsAt);
-          bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
-          std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
-          std::copy(r.locked, r.locked + MARK_WORDS, c.locked);
-          if (many) takePairs(marksAt, mirrored, x, c.chk);
-          for (int j = 0; j < r.t; ++j) {
-            if (j == k) continue;
-            const int32_t d = std::abs(r.tac[j] - x);
-            const int left = many ? c.chk[d] : --c.chk[d];
-            if (left <= 2) lockNewly(bitsAt, d, left, c.locked);
+          if (many) {
+            takePairs(marksAt, mirrored, x, c.chk);
+          } else {
+            for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+            for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
+            --c.chk[0];
           }
-          if (!many) --c.chk[0];
+          if (lazy) {
+            // Left out (bits[0] = 0): worked out if the child is expanded.
+            std::fill(std::begin(c.bits), std::end(c.bits), 0);
+          } else {
+            uint64_t bitsAt[2 * MARK_WORDS] = {};
+            std::copy(marksAt, marksAt + MARK_WORDS, bitsAt);
+            bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
+            std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
+            std::copy(lockedAt, lockedAt + MARK_WORDS, c.locked);
+            for (int j = 0; j < r.t; ++j) {
+              const int32_t d = std::abs(r.tac[j] - x);
+              if (j != k && c.chk[d] <= 2) lockNewly(bitsAt, d, c.chk[d], c.locked);
+            }
+          }
         }
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
