@@ -37,9 +37,7 @@ Outcome runProgram(const std::vector<std::string>& argv, int timeoutSeconds,
 
 Outcome runSelvek(const std::vector<std::string>& args, int timeoutSeconds,
                   const char* stdoutPath) {
-  std::vector<std::string> argv{SELVEK_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, timeoutSeconds, stdoutPath);
+  return runProgram(selvekCommand(args), timeoutSeconds, stdoutPath);
 }
 
 std::string describe(const Outcome& o) {
