@@ -18,18 +18,22 @@ using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
 // One candidate ruler. A plain value: copied whole wherever it travels, no
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
-// a record is 488 bytes, and the pool of 3000 fits in about 1.4 MiB. The
+// a record is 504 bytes, and the pool of 3000 fits in about 1.4 MiB. The
 // header comes first, so what ranks and tells records apart is in its first
-// 64 bytes. Selection rulers also carry their marks and the marks that must
-// stay as bit sets, which each child updates from its parent's instead of
-// working them out anew. Entries of tac from t on are leftovers, never
-// marks.
+// 64 bytes. Selection rulers also carry the sums of their marks that the
+// scores and the identity key are made of, and their marks and the marks
+// that must stay as bit sets: each child updates them from its parent's
+// instead of working them out anew. Entries of tac from t on are leftovers,
+// never marks.
 struct Ruler {
   int32_t t;           // number of marks
   int32_t sum;         // pair counter, the divisor of the mean score
   int32_t vek;         // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
   float corr;          // spread score (selection only)
   float ave;           // mean score (selection only)
+  int32_t markSum;     // selection: the sum of the marks
+  int32_t squareSum;   // selection: the sum of their squares
+  uint64_t powerSum;   // selection: the sum of ALPHA^m over the marks m, of the identity key
   uint64_t bits[MARK_WORDS];    // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   Mark tac[MAX_TAC];   // mark positions, ascending in [0, t)
@@ -37,7 +41,7 @@ struct Ruler {
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
-static_assert(sizeof(Ruler) == 5 * 4 + 4 + 2 * 8 * MARK_WORDS + 2 * MAX_TAC);  // 4 bytes align the sets
+static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 2 * MAX_TAC);  // 4 bytes align the sums
 static_assert(MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].

@@ -1,12 +1,14 @@
 #include "search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace selvek {
 
@@ -21,9 +23,30 @@ constexpr float UPDATED_FROM_COEFF = 1.25f;
 
 void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt);
 
-// Works out the bit sets of a selection ruler from scratch; a ruler without
-// a reach gets empty ones.
+// The sums a selection ruler carries, worked out from its marks.
+struct Sums {
+  int32_t marks = 0;    // of the marks
+  int32_t squares = 0;  // of their squares
+  uint64_t powers = 0;  // of ALPHA^m
+};
+
+Sums sumsOf(const Ruler& r) {
+  Sums sums;
+  for (int j = 0; j < r.t; ++j) {
+    sums.marks += r.tac[j];
+    sums.squares += r.tac[j] * r.tac[j];
+  }
+  sums.powers = marksSum(r);
+  return sums;
+}
+
+// Works out the sums and the bit sets of a selection ruler from scratch; a
+// ruler without a reach gets empty sets.
 void markSets(Ruler& r) {
+  const Sums sums = sumsOf(r);
+  r.markSum = sums.marks;
+  r.squareSum = sums.squares;
+  r.powerSum = sums.powers;
   std::fill(std::begin(r.bits), std::end(r.bits), 0);
   std::fill(std::begin(r.locked), std::end(r.locked), 0);
   if (r.vek < 1 || r.t == 0) return;
@@ -31,6 +54,10 @@ void markSets(Ruler& r) {
   lockedMarks(r, r.vek, marksAt, lockedAt);
   std::copy(marksAt, marksAt + MARK_WORDS, r.bits);
   std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
+}
+
+[[maybe_unused]] bool sameSums(const Ruler& a, const Ruler& b) {
+  return a.markSum == b.markSum && a.squareSum == b.squareSum && a.powerSum == b.powerSum;
 }
 
 [[maybe_unused]] bool sameSets(const Ruler& a, const Ruler& b) {
@@ -193,6 +220,13 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lo
   }
 }
 
+// floor(a) and ceil(a) of a mean score, which is never negative.
+std::pair<int64_t, int64_t> around(double a) {
+  assert(a >= 0);
+  const auto below = static_cast<int64_t>(a);
+  return {below, static_cast<double>(below) < a ? below + 1 : below};
+}
+
 // varianza of c, the child of r without the mark at index k, from the prefix
 // sums of r's marks and squares. Below floor(a) + 1 a mark m adds
 // m (floor(a) - m), from there on m (m - ceil(a)): over a run of marks that
@@ -201,8 +235,7 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lo
 double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const int64_t* sum2) {
   const double a = c.ave;
   if (!(std::fabs(a) < 1 << 20)) return varianza(c);
-  const auto below = static_cast<int64_t>(std::floor(a));
-  const auto above = static_cast<int64_t>(std::ceil(a));
+  const auto [below, above] = around(a);
   const auto term = [&](int64_t m) { return m * (m > below ? m - above : below - m); };
   const int n = r.t;
   assert(n >= 2);
@@ -255,6 +288,141 @@ void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, Cou
   --chk[0];
 }
 
+// The count, sum and sum of squares of the positions 0..7 of the bits of
+// each byte value.
+struct ByteSums {
+  uint8_t count, sum1, sum2;
+};
+constexpr std::array<ByteSums, 256> BYTE_SUMS = [] {
+  std::array<ByteSums, 256> table{};
+  for (int v = 0; v < 256; ++v)
+    for (int i = 0; i < 8; ++i)
+      if (v >> i & 1) {
+        auto& e = table[static_cast<std::size_t>(v)];
+        ++e.count;
+        e.sum1 = static_cast<uint8_t>(e.sum1 + i);
+        e.sum2 = static_cast<uint8_t>(e.sum2 + i * i);
+      }
+  return table;
+}();
+
+// The bits of w in reverse order: bit i becomes bit 63 - i.
+constexpr uint64_t reversed(uint64_t w) {
+  w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
+  w = (w >> 2 & 0x3333333333333333u) | (w & 0x3333333333333333u) << 2;
+  w = (w >> 4 & 0x0f0f0f0f0f0f0f0fu) | (w & 0x0f0f0f0f0f0f0f0fu) << 4;
+  w = (w >> 8 & 0x00ff00ff00ff00ffu) | (w & 0x00ff00ff00ff00ffu) << 8;
+  w = (w >> 16 & 0x0000ffff0000ffffu) | (w & 0x0000ffff0000ffffu) << 16;
+  return w >> 32 | w << 32;
+}
+static_assert(reversed(1) == uint64_t{1} << 63 && reversed(0x8000000000000006u) == 0x6000000000000001u);
+
+// The sum and the sum of squares of the positions of the bits of marks.
+std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
+  int64_t sum1 = 0, sum2 = 0;
+  for (int64_t offset = 0; marks != 0; marks >>= 8, offset += 8) {
+    const ByteSums& e = BYTE_SUMS[marks & 0xff];
+    sum1 += e.sum1 + offset * e.count;
+    sum2 += e.sum2 + 2 * offset * e.sum1 + offset * offset * e.count;
+  }
+  return {sum1, sum2};
+}
+
+// pushSub for a ruler whose marks, and so all its distances, lie below 64:
+// the searches that take longest. Its marks are the bits of marks, those
+// that must stay the bits of locked. Each child's counts lose the removed
+// mark's pairs eight distances at a time, found as bits: the distances to
+// the marks above x are the marks from x on, those to the marks below the
+// mirrored marks (bit target - m for the mark m) from target - x on. No
+// count exceeds the 64 marks, so no byte carries into or borrows from the
+// next, and the bytes left at 2 or less that lost a pair are where marks
+// become locked.
+void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums) {
+  static_assert(std::endian::native == std::endian::little, "chk[d + i] is byte i of a word");
+  constexpr uint64_t BYTES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+  const int32_t target = r.vek;
+  assert(target < SHORT && r.t <= 64);
+  const uint64_t mirrored = reversed(marks) >> (63 - target);
+  const int32_t t = r.t - 1;
+  const int32_t pairs = r.sum - r.t;
+  const int groups = target / 8 + 1;  // the words of chk that hold distances 0..target
+  int k = 0;  // the index of the mark x
+  for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
+    const int32_t x = std::countr_zero(free);
+    while (r.tac[k] < x) ++k;
+    const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
+    const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
+    const uint64_t powers = sums.powers - power(x);
+    const uint64_t key = keyOf(target, t, powers);
+    const auto sameChild = [&](const Ruler& c) {
+      return c.vek == target && c.t == t && std::memcmp(c.tac, r.tac, ku) == 0 &&
+             std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
+    };
+    const auto build = [&](Ruler& c) {
+      const uint64_t left = marks & ~(uint64_t{1} << x);  // the child's marks
+      const uint64_t up = marks >> x & ~uint64_t{1};                 // bit d: x + d is a mark
+      const uint64_t down = mirrored >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
+      std::memcpy(c.chk, r.chk, sizeof c.chk);
+      uint64_t newly = 0;
+      for (int g = 0; g < groups; ++g) {
+        const uint64_t lost = bytesOf(up >> 8 * g & 0xff) + bytesOf(down >> 8 * g & 0xff);
+        uint64_t counts;
+        std::memcpy(&counts, r.chk + 8 * g, sizeof counts);
+        counts -= lost;
+        std::memcpy(c.chk + 8 * g, &counts, sizeof counts);
+        const uint64_t fewPairs = ~(counts + 0x7d * BYTES) & HIGH;  // bytes of 0, 1 or 2
+        for (uint64_t hit = fewPairs & (lost + 0x7f * BYTES) & HIGH; hit != 0; hit &= hit - 1) {
+          const int byte = std::countr_zero(hit) >> 3;
+          newly |= newlyLocked(left, 8 * g + byte, static_cast<int>(counts >> 8 * byte & 0xff));
+        }
+      }
+      --c.chk[0];
+      c.bits[0] = left;
+      c.locked[0] = locked | newly;
+      std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
+      std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
+      // Both copies stay within the 64 marks a word holds; what lands from
+      // t - 1 on are leftovers.
+      std::memcpy(c.tac, r.tac, 64);
+      std::memcpy(c.tac + k, r.tac + k + 1, 64);
+      c.t = t;
+      c.sum = pairs;
+      c.vek = target;
+      c.markSum = sums.marks - x;
+      c.squareSum = sums.squares - x * x;
+      c.powerSum = powers;
+      // The scores as score(c) gives them, from the sums of the marks, as
+      // spread has them; the child's first mark is 0, which adds nothing.
+      c.ave = static_cast<float>(static_cast<double>(c.squareSum) / pairs);
+      const double a = c.ave;
+      if (!(a < 1 << 20)) {
+        c.corr = static_cast<float>(varianza(c) / a);
+      } else {
+        const auto [below, above] = around(a);
+        const int64_t all1 = c.markSum, all2 = c.squareSum;
+        int64_t v = below * all1 - all2;  // when every mark is at most below
+        if (below < target) {
+          const auto [low1, low2] = bitSums(left & ((uint64_t{2} << below) - 1));
+          v = (below + above) * low1 - 2 * low2 + all2 - above * all1;
+        }
+        c.corr = static_cast<float>(static_cast<double>(v) / pairs / a);
+      }
+      assert(c.tac[0] == 0 && identity(c) == key);
+#ifndef NDEBUG
+      Ruler fromScratch = c;
+      markSets(fromScratch);
+      assert(sameSets(fromScratch, c) && sameSums(fromScratch, c));
+      Ruler scored = c;
+      score(scored);
+      assert(std::memcmp(&scored.corr, &c.corr, sizeof c.corr) == 0 &&
+             std::memcmp(&scored.ave, &c.ave, sizeof c.ave) == 0);
+#endif
+    };
+    // A full stack loses the child.
+    (void)admit(s.cand, key, sameChild, build);
+  }
+}
+
 }  // namespace
 
 Status pushSub(Search& s, const Ruler& r, int32_t target) {
@@ -267,99 +435,85 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   // The marks and those that must stay: carried by r, or worked out here for
   // a ruler whose sets were left out (bits[0] is 0, which a ruler with the
   // mark 0 never has).
-  const bool oneWord = target < SHORT;
-  const int words = oneWord ? 1 : MARK_WORDS;
   uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
+  Sums sums{r.markSum, r.squareSum, r.powerSum};
   if (r.bits[0] == 0) {
     lockedMarks(r, target, marksAt, lockedAt);
+    sums = sumsOf(r);
   } else {
 #ifndef NDEBUG
     Ruler fresh = r;
     markSets(fresh);
-    assert(r.vek == target && sameSets(fresh, r));
+    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r));
 #endif
-    std::copy(r.bits, r.bits + words, marksAt);
-    std::copy(r.locked, r.locked + words, lockedAt);
+    std::copy(r.bits, r.bits + MARK_WORDS, marksAt);
+    std::copy(r.locked, r.locked + MARK_WORDS, lockedAt);
+  }
+  if (target < SHORT) {
+    pushShort(s, r, marksAt[0], lockedAt[0], sums);
+    return Status::found;
   }
   // With many marks, a child's counts lose the removed mark's pairs eight at
   // a time (takePairs costs the same for any number of marks); with few,
   // one by one.
-  const bool many = !oneWord && r.t >= MANY_MARKS;
+  const bool many = r.t >= MANY_MARKS;
   uint64_t mirrored[2 * MARK_WORDS] = {};
   if (many)
     for (int j = 0; j < r.t; ++j) {
       const int32_t m = MAX_TAC - 1 - r.tac[j];
       mirrored[m >> 6] |= uint64_t{1} << (m & 63);
     }
-  uint64_t keySum = 0;        // the sum of ALPHA^m over r's marks
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
   sum1[0] = sum2[0] = 0;
   for (int j = 0; j < r.t; ++j) {
-    keySum += power(r.tac[j]);
     sum1[j + 1] = sum1[j] + r.tac[j];
     sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
   const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
   const int32_t t = r.t - 1;
-  // Marks in one word: every child updates its parent's sets, which costs
-  // less than working them out. In several words, working them out costs
-  // more, but is done only for the rulers that are expanded: with a small
-  // coefficient most children never are, and they leave the sets out.
-  const bool lazy = !oneWord && s.coeff < UPDATED_FROM_COEFF;
+  // Updating the sets costs less than working them out, which is done only
+  // for the rulers that are expanded: with a small coefficient most children
+  // never are, and they leave the sets out.
+  const bool lazy = s.coeff < UPDATED_FROM_COEFF;
   // Only the marks that may go, in increasing order as the removals are
   // made; k is the index of the mark x.
   int k = 0;
-  for (int w = 0; w < words; ++w) {
+  for (int w = 0; w < MARK_WORDS; ++w) {
     for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
       const int32_t x = w * 64 + std::countr_zero(free);
       while (r.tac[k] < x) ++k;
       const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
       const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
-      const uint64_t key = keyOf(r.vek, t, keySum - power(x));
+      const uint64_t powers = sums.powers - power(x);
+      const uint64_t key = keyOf(r.vek, t, powers);
       const auto sameChild = [&](const Ruler& c) {
         return c.vek == r.vek && c.t == t && std::memcmp(c.tac, r.tac, ku) == 0 &&
                std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
       };
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
-        // A mark that must stay in r must stay in c too; others come to
-        // where a distance loses one of its last pairs.
-        if (oneWord) {
-          // The searches that take longest: the counts and the sets in one pass.
-          c.bits[0] = r.bits[0] & ~(uint64_t{1} << x);
-          uint64_t locked = r.locked[0];
-          for (int j = 0; j < r.t; ++j) {
-            if (j == k) continue;
-            const int32_t d = std::abs(r.tac[j] - x);
-            const int left = --c.chk[d];
-            if (left <= 2) locked |= newlyLocked(c.bits[0], d, left);
-          }
-          --c.chk[0];
-          c.locked[0] = locked;
-          std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
-          std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
+        if (many) {
+          takePairs(marksAt, mirrored, x, c.chk);
         } else {
-          if (many) {
-            takePairs(marksAt, mirrored, x, c.chk);
-          } else {
-            for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
-            for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
-            --c.chk[0];
-          }
-          if (lazy) {
-            // Left out (bits[0] = 0): worked out if the child is expanded.
-            std::fill(std::begin(c.bits), std::end(c.bits), 0);
-          } else {
-            uint64_t bitsAt[2 * MARK_WORDS] = {};
-            std::copy(marksAt, marksAt + MARK_WORDS, bitsAt);
-            bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
-            std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
-            std::copy(lockedAt, lockedAt + MARK_WORDS, c.locked);
-            for (int j = 0; j < r.t; ++j) {
-              const int32_t d = std::abs(r.tac[j] - x);
-              if (j != k && c.chk[d] <= 2) lockNewly(bitsAt, d, c.chk[d], c.locked);
-            }
+          for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+          for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
+          --c.chk[0];
+        }
+        if (lazy) {
+          // Left out (bits[0] = 0): worked out if the child is expanded.
+          std::fill(std::begin(c.bits), std::end(c.bits), 0);
+        } else {
+          // A mark that must stay in r must stay in c too; others come to
+          // where a distance loses one of its last pairs.
+          uint64_t bitsAt[2 * MARK_WORDS] = {};
+          std::copy(marksAt, marksAt + MARK_WORDS, bitsAt);
+          bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
+          std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
+          std::copy(lockedAt, lockedAt + MARK_WORDS, c.locked);
+          for (int j = 0; j < r.t; ++j) {
+            const int32_t d = std::abs(r.tac[j] - x);
+            if (j != k && c.chk[d] <= 2) lockNewly(bitsAt, d, c.chk[d], c.locked);
           }
         }
         std::memcpy(c.tac, r.tac, ku);
@@ -367,16 +521,17 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
         c.t = t;
         c.sum = r.sum - r.t;
         c.vek = r.vek;
+        c.markSum = sums.marks - x;
+        c.squareSum = sums.squares - x * x;
+        c.powerSum = powers;
         // The scores as score(c) gives them, from r's sums.
         c.ave = static_cast<float>((squares - x * x) / c.sum);
         c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
         assert(identity(c) == key);
 #ifndef NDEBUG
-        if (c.bits[0] != 0) {
-          Ruler fromScratch = c;
-          markSets(fromScratch);
-          assert(sameSets(fromScratch, c));
-        }
+        Ruler fromScratch = c;
+        markSets(fromScratch);
+        assert(sameSums(fromScratch, c) && (c.bits[0] == 0 || sameSets(fromScratch, c)));
 #endif
       };
       // A full stack loses the child.
