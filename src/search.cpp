@@ -257,11 +257,31 @@ void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out) {
   }
 }
 
-// Eight bits as eight bytes of 0 or 1, bit i in byte i.
+// Eight bits as eight bytes of 0 or 1, bit i in byte i, looked up: the
+// lookup is one load where working it out takes six operations.
+constexpr std::array<uint64_t, 256> BYTES_OF = [] {
+  std::array<uint64_t, 256> table{};
+  for (std::size_t v = 0; v < 256; ++v)
+    for (int i = 0; i < 8; ++i)
+      if (v >> i & 1) table[v] |= uint64_t{1} << 8 * i;
+  return table;
+}();
+
 uint64_t bytesOf(uint64_t eight) {
-  const uint64_t picked = (eight * 0x0101010101010101u) & 0x8040201008040201u;
-  return ((picked + 0x7f7f7f7f7f7f7f7fu) >> 7) & 0x0101010101010101u;
+  assert(eight < 256);
+  return BYTES_OF[eight];
 }
+
+// The number of set bits: std::popcount without the processor's instruction,
+// which a build for any x86-64 cannot assume, is a library call that costs
+// twice these operations.
+constexpr int ones(uint64_t w) {
+  w -= w >> 1 & 0x5555555555555555u;
+  w = (w & 0x3333333333333333u) + (w >> 2 & 0x3333333333333333u);
+  w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((w * 0x0101010101010101u) >> 56);
+}
+static_assert(ones(0) == 0 && ones(~uint64_t{0}) == 64 && ones(0x8000000000000101u) == 3);
 
 // Takes from chk the pairs of the mark x with every other mark of a ruler,
 // given its marks as a set and mirrored (bit MAX_TAC-1-m for each mark m),
@@ -346,10 +366,9 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
   const int32_t t = r.t - 1;
   const int32_t pairs = r.sum - r.t;
   const int groups = target / 8 + 1;  // the words of chk that hold distances 0..target
-  int k = 0;  // the index of the mark x
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
-    while (r.tac[k] < x) ++k;
+    const int k = ones(marks & ((uint64_t{1} << x) - 1));  // the index of x
     const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
     const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
     const uint64_t powers = sums.powers - power(x);
@@ -423,35 +442,22 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
   }
 }
 
-}  // namespace
-
-Status pushSub(Search& s, const Ruler& r, int32_t target) {
-  if (r.t == 0) return Status::found;
-  // Every removal takes away r.t pairs, so either all children have pairs
-  // left to average over or the first one already has none.
-  if (r.sum - r.t == 0) return Status::sum_zero;
-  assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
-  if (target < 1) return Status::found;
-  // The marks and those that must stay: carried by r, or worked out here for
-  // a ruler whose sets were left out (bits[0] is 0, which a ruler with the
-  // mark 0 never has).
-  uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
+// pushSub for the other rulers: marks in several words, or sets left out.
+[[gnu::noinline]] void pushLong(Search& s, const Ruler& r, int32_t target) {
   Sums sums{r.markSum, r.squareSum, r.powerSum};
+  uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
   if (r.bits[0] == 0) {
     lockedMarks(r, target, marksAt, lockedAt);
     sums = sumsOf(r);
   } else {
-#ifndef NDEBUG
-    Ruler fresh = r;
-    markSets(fresh);
-    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r));
-#endif
-    std::copy(r.bits, r.bits + MARK_WORDS, marksAt);
-    std::copy(r.locked, r.locked + MARK_WORDS, lockedAt);
+    for (int w = 0; w < MARK_WORDS; ++w) {
+      marksAt[w] = r.bits[w];
+      lockedAt[w] = r.locked[w];
+    }
   }
   if (target < SHORT) {
     pushShort(s, r, marksAt[0], lockedAt[0], sums);
-    return Status::found;
+    return;
   }
   // With many marks, a child's counts lose the removed mark's pairs eight at
   // a time (takePairs costs the same for any number of marks); with few,
@@ -538,6 +544,30 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
       (void)admit(s.cand, key, sameChild, build);
     }
   }
+}
+
+}  // namespace
+
+Status pushSub(Search& s, const Ruler& r, int32_t target) {
+  if (r.t == 0) return Status::found;
+  // Every removal takes away r.t pairs, so either all children have pairs
+  // left to average over or the first one already has none.
+  if (r.sum - r.t == 0) return Status::sum_zero;
+  assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
+  if (target < 1) return Status::found;
+#ifndef NDEBUG
+  if (r.bits[0] != 0) {
+    Ruler fresh = r;
+    markSets(fresh);
+    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r));
+  }
+#endif
+  // The sets and the sums: carried by r, or, when the sets were left out
+  // (bits[0] is 0, which a ruler with the mark 0 never has), worked out.
+  if (target < SHORT && r.bits[0] != 0)
+    pushShort(s, r, r.bits[0], r.locked[0], Sums{r.markSum, r.squareSum, r.powerSum});
+  else
+    pushLong(s, r, target);
   return Status::found;
 }
 
