@@ -65,17 +65,6 @@ void markSets(Ruler& r) {
          std::equal(a.locked, a.locked + MARK_WORDS, b.locked);
 }
 
-// The marks that losing one more pair at distance d locks in the ruler whose
-// marks are the bits of one word, when count pairs are left there: both
-// marks of a single pair; of two pairs x, x + d and x + d, x + 2d the middle
-// one.
-uint64_t newlyLocked(uint64_t bits, int32_t d, int count) {
-  const uint64_t starts = bits & (bits >> d);
-  if (count == 1) return starts | starts << d;
-  if (count == 2) return (starts & starts >> d) << d;
-  return 0;
-}
-
 void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out);
 
 // The same for marks in several words (bitsAt with MARK_WORDS zero words
@@ -348,6 +337,13 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   return {sum1, sum2};
 }
 
+// The high bit of each zero byte of w, whose bytes are all below 128.
+constexpr uint64_t zeroBytes(uint64_t w) {
+  constexpr uint64_t LOW = 0x7f7f7f7f7f7f7f7fu;
+  return ~((w + LOW) | w) & ~LOW;
+}
+static_assert(zeroBytes(0x0001007f00000100u) == 0x8000800080800080u);
+
 // pushSub for a ruler whose marks, and so all its distances, lie below 64:
 // the searches that take longest. Its marks are the bits of marks, those
 // that must stay the bits of locked. Each child's counts lose the removed
@@ -389,10 +385,16 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         std::memcpy(&counts, r.chk + 8 * g, sizeof counts);
         counts -= lost;
         std::memcpy(c.chk + 8 * g, &counts, sizeof counts);
-        const uint64_t fewPairs = ~(counts + 0x7d * BYTES) & HIGH;  // bytes of 0, 1 or 2
-        for (uint64_t hit = fewPairs & (lost + 0x7f * BYTES) & HIGH; hit != 0; hit &= hit - 1) {
-          const int byte = std::countr_zero(hit) >> 3;
-          newly |= newlyLocked(left, 8 * g + byte, static_cast<int>(counts >> 8 * byte & 0xff));
+        const uint64_t touched = (lost + 0x7f * BYTES) & HIGH;  // the high bit of each byte that lost a pair
+        for (uint64_t one = zeroBytes(counts ^ BYTES) & touched; one != 0; one &= one - 1) {
+          const int32_t d = 8 * g + (std::countr_zero(one) >> 3);
+          const uint64_t starts = left & left >> d;  // the start of the one pair left
+          newly |= starts | starts << d;
+        }
+        for (uint64_t two = zeroBytes(counts ^ 2 * BYTES) & touched; two != 0; two &= two - 1) {
+          const int32_t d = 8 * g + (std::countr_zero(two) >> 3);
+          const uint64_t starts = left & left >> d;  // the starts of the two pairs left
+          newly |= (starts & starts >> d) << d;      // the middle of x, x + d, x + 2d
         }
       }
       --c.chk[0];
