@@ -15,16 +15,22 @@ constexpr int MARK_WORDS = (MAX_TAC + 63) / 64;  // words of a set of mark posit
 using Mark = uint8_t;   // a mark position: 0..MAX_TAC-1
 using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
 
+// A ruler whose marks lie below 64 measures distances up to 63, each at most
+// 63 times: six bits of a count.
+constexpr int PLANES = 6;
+
 // One candidate ruler. A plain value: copied whole wherever it travels, no
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
-// a record is 504 bytes, and the pool of 3000 fits in about 1.4 MiB. The
+// a record is 552 bytes, and the pool of 3000 fits in about 1.6 MiB. The
 // header comes first, so what ranks and tells records apart is in its first
 // 64 bytes. Selection rulers also carry the sums of their marks that the
 // scores and the identity key are made of, and their marks and the marks
 // that must stay as bit sets: each child updates them from its parent's
-// instead of working them out anew. Entries of tac from t on are leftovers,
-// never marks.
+// instead of working them out anew. Those whose marks lie below 64 carry
+// their distance counts as six bit planes, which their children update 64
+// distances at a time; the children the search makes leave chk out. Entries
+// of tac from t on are leftovers, never marks.
 struct Ruler {
   int32_t t;           // number of marks
   int32_t sum;         // pair counter, the divisor of the mean score
@@ -36,12 +42,13 @@ struct Ruler {
   uint64_t powerSum;   // selection: the sum of ALPHA^m over the marks m, of the identity key
   uint64_t bits[MARK_WORDS];    // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
+  uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0
   Mark tac[MAX_TAC];   // mark positions, ascending in [0, t)
   Count chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
-static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 2 * MAX_TAC);  // 4 bytes align the sums
+static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 8 * PLANES + 2 * MAX_TAC);  // 4 bytes align the sums
 static_assert(MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].

@@ -40,13 +40,25 @@ Sums sumsOf(const Ruler& r) {
   return sums;
 }
 
-// Works out the sums and the bit sets of a selection ruler from scratch; a
-// ruler without a reach gets empty sets.
+// The bit planes of the counts chk[1..63].
+void countPlanes(const Count* chk, uint64_t* planes) {
+  std::fill(planes, planes + PLANES, 0);
+  for (int d = 1; d < 64; ++d) {
+    assert(chk[d] < 1 << PLANES);
+    for (int j = 0; j < PLANES; ++j) planes[j] |= uint64_t{chk[d] >> j & 1u} << d;
+  }
+}
+
+// Works out the sums, the bit sets and, for marks below 64, the bit planes
+// of a selection ruler from its marks and counts; a ruler without a reach
+// gets empty sets.
 void markSets(Ruler& r) {
   const Sums sums = sumsOf(r);
   r.markSum = sums.marks;
   r.squareSum = sums.squares;
   r.powerSum = sums.powers;
+  std::fill(std::begin(r.planes), std::end(r.planes), 0);
+  if (r.vek >= 0 && r.vek < SHORT) countPlanes(r.chk, r.planes);
   std::fill(std::begin(r.bits), std::end(r.bits), 0);
   std::fill(std::begin(r.locked), std::end(r.locked), 0);
   if (r.vek < 1 || r.t == 0) return;
@@ -54,6 +66,18 @@ void markSets(Ruler& r) {
   lockedMarks(r, r.vek, marksAt, lockedAt);
   std::copy(marksAt, marksAt + MARK_WORDS, r.bits);
   std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
+}
+
+// Counts chk anew from the marks, for the checks of the rulers that leave
+// it out.
+[[maybe_unused]] void recount(Ruler& r) {
+  std::fill(std::begin(r.chk), std::end(r.chk), 0);
+  for (int i = 0; i < r.t; ++i)
+    for (int j = i; j < r.t; ++j) ++r.chk[r.tac[j] - r.tac[i]];
+}
+
+[[maybe_unused]] bool samePlanes(const Ruler& a, const Ruler& b) {
+  return std::equal(a.planes, a.planes + PLANES, b.planes);
 }
 
 [[maybe_unused]] bool sameSums(const Ruler& a, const Ruler& b) {
@@ -337,31 +361,21 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   return {sum1, sum2};
 }
 
-// The high bit of each zero byte of w, whose bytes are all below 128.
-constexpr uint64_t zeroBytes(uint64_t w) {
-  constexpr uint64_t LOW = 0x7f7f7f7f7f7f7f7fu;
-  return ~((w + LOW) | w) & ~LOW;
-}
-static_assert(zeroBytes(0x0001007f00000100u) == 0x8000800080800080u);
-
 // pushSub for a ruler whose marks, and so all its distances, lie below 64:
 // the searches that take longest. Its marks are the bits of marks, those
-// that must stay the bits of locked. Each child's counts lose the removed
-// mark's pairs eight distances at a time, found as bits: the distances to
-// the marks above x are the marks from x on, those to the marks below the
-// mirrored marks (bit target - m for the mark m) from target - x on. No
-// count exceeds the 64 marks, so no byte carries into or borrows from the
-// next, and the bytes left at 2 or less that lost a pair are where marks
-// become locked.
-void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums) {
-  static_assert(std::endian::native == std::endian::little, "chk[d + i] is byte i of a word");
-  constexpr uint64_t BYTES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+// that must stay the bits of locked, and its counts the bit planes planes.
+// Each child's counts lose the removed mark's pairs 64 distances at a time,
+// found as bits: the distances to the marks above x are the marks from x on,
+// those to the marks below the mirrored marks (bit target - m for the mark
+// m) from target - x on. The distances left with one pair or with two that
+// lost one are where marks become locked.
+void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums,
+               const uint64_t* planes) {
   const int32_t target = r.vek;
   assert(target < SHORT && r.t <= 64);
   const uint64_t mirrored = reversed(marks) >> (63 - target);
   const int32_t t = r.t - 1;
   const int32_t pairs = r.sum - r.t;
-  const int groups = target / 8 + 1;  // the words of chk that hold distances 0..target
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
     const int k = ones(marks & ((uint64_t{1} << x) - 1));  // the index of x
@@ -377,27 +391,29 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       const uint64_t left = marks & ~(uint64_t{1} << x);  // the child's marks
       const uint64_t up = marks >> x & ~uint64_t{1};                 // bit d: x + d is a mark
       const uint64_t down = mirrored >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
-      std::memcpy(c.chk, r.chk, sizeof c.chk);
-      uint64_t newly = 0;
-      for (int g = 0; g < groups; ++g) {
-        const uint64_t lost = bytesOf(up >> 8 * g & 0xff) + bytesOf(down >> 8 * g & 0xff);
-        uint64_t counts;
-        std::memcpy(&counts, r.chk + 8 * g, sizeof counts);
-        counts -= lost;
-        std::memcpy(c.chk + 8 * g, &counts, sizeof counts);
-        const uint64_t touched = (lost + 0x7f * BYTES) & HIGH;  // the high bit of each byte that lost a pair
-        for (uint64_t one = zeroBytes(counts ^ BYTES) & touched; one != 0; one &= one - 1) {
-          const int32_t d = 8 * g + (std::countr_zero(one) >> 3);
-          const uint64_t starts = left & left >> d;  // the start of the one pair left
-          newly |= starts | starts << d;
-        }
-        for (uint64_t two = zeroBytes(counts ^ 2 * BYTES) & touched; two != 0; two &= two - 1) {
-          const int32_t d = 8 * g + (std::countr_zero(two) >> 3);
-          const uint64_t starts = left & left >> d;  // the starts of the two pairs left
-          newly |= (starts & starts >> d) << d;      // the middle of x, x + d, x + 2d
-        }
+      // Each count loses up + down, 0, 1 or 2: its low bit is up ^ down and
+      // its high bit up & down, which never meets a borrow from the low one.
+      uint64_t borrow = up ^ down;
+      c.planes[0] = planes[0] ^ borrow;
+      borrow = (~planes[0] & borrow) | (up & down);
+      for (int j = 1; j < PLANES; ++j) {
+        c.planes[j] = planes[j] ^ borrow;
+        borrow &= ~planes[j];
       }
-      --c.chk[0];
+      assert(borrow == 0);
+      const uint64_t many = c.planes[2] | c.planes[3] | c.planes[4] | c.planes[5];  // 4 or more
+      const uint64_t touched = up | down;
+      uint64_t newly = 0;
+      for (uint64_t one = c.planes[0] & ~c.planes[1] & ~many & touched; one != 0; one &= one - 1) {
+        const int32_t d = std::countr_zero(one);
+        const uint64_t starts = left & left >> d;  // the start of the one pair left
+        newly |= starts | starts << d;
+      }
+      for (uint64_t two = c.planes[1] & ~c.planes[0] & ~many & touched; two != 0; two &= two - 1) {
+        const int32_t d = std::countr_zero(two);
+        const uint64_t starts = left & left >> d;  // the starts of the two pairs left
+        newly |= (starts & starts >> d) << d;      // the middle of x, x + d, x + 2d
+      }
       c.bits[0] = left;
       c.locked[0] = locked | newly;
       std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
@@ -431,8 +447,9 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       assert(c.tac[0] == 0 && identity(c) == key);
 #ifndef NDEBUG
       Ruler fromScratch = c;
+      recount(fromScratch);
       markSets(fromScratch);
-      assert(sameSets(fromScratch, c) && sameSums(fromScratch, c));
+      assert(sameSets(fromScratch, c) && sameSums(fromScratch, c) && samePlanes(fromScratch, c));
       Ruler scored = c;
       score(scored);
       assert(std::memcmp(&scored.corr, &c.corr, sizeof c.corr) == 0 &&
@@ -458,7 +475,9 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
     }
   }
   if (target < SHORT) {
-    pushShort(s, r, marksAt[0], lockedAt[0], sums);
+    uint64_t planes[PLANES];
+    countPlanes(r.chk, planes);
+    pushShort(s, r, marksAt[0], lockedAt[0], sums, planes);
     return;
   }
   // With many marks, a child's counts lose the removed mark's pairs eight at
@@ -560,14 +579,16 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
 #ifndef NDEBUG
   if (r.bits[0] != 0) {
     Ruler fresh = r;
+    recount(fresh);
     markSets(fresh);
-    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r));
+    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r) &&
+           (target >= SHORT || samePlanes(fresh, r)));
   }
 #endif
   // The sets and the sums: carried by r, or, when the sets were left out
   // (bits[0] is 0, which a ruler with the mark 0 never has), worked out.
   if (target < SHORT && r.bits[0] != 0)
-    pushShort(s, r, r.bits[0], r.locked[0], Sums{r.markSum, r.squareSum, r.powerSum});
+    pushShort(s, r, r.bits[0], r.locked[0], Sums{r.markSum, r.squareSum, r.powerSum}, r.planes);
   else
     pushLong(s, r, target);
   return Status::found;
