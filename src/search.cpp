@@ -321,21 +321,23 @@ void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, Cou
   --chk[0];
 }
 
-// The count, sum and sum of squares of the positions 0..7 of the bits of
-// each byte value.
+// For each byte of a word and each of its values, the sum and the sum of
+// squares of the positions (in the word) of its set bits: at most
+// 8 * 63 and 8 * 63^2, so 16 bits each.
 struct ByteSums {
-  uint8_t count, sum1, sum2;
+  uint16_t sum1, sum2;
 };
-constexpr std::array<ByteSums, 256> BYTE_SUMS = [] {
-  std::array<ByteSums, 256> table{};
-  for (int v = 0; v < 256; ++v)
-    for (int i = 0; i < 8; ++i)
-      if (v >> i & 1) {
-        auto& e = table[static_cast<std::size_t>(v)];
-        ++e.count;
-        e.sum1 = static_cast<uint8_t>(e.sum1 + i);
-        e.sum2 = static_cast<uint8_t>(e.sum2 + i * i);
-      }
+constexpr std::array<std::array<ByteSums, 256>, 8> BYTE_SUMS = [] {
+  std::array<std::array<ByteSums, 256>, 8> table{};
+  for (int byte = 0; byte < 8; ++byte)
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i)
+        if (v >> i & 1) {
+          const int m = 8 * byte + i;
+          auto& e = table[static_cast<std::size_t>(byte)][static_cast<std::size_t>(v)];
+          e.sum1 = static_cast<uint16_t>(e.sum1 + m);
+          e.sum2 = static_cast<uint16_t>(e.sum2 + m * m);
+        }
   return table;
 }();
 
@@ -353,10 +355,10 @@ static_assert(reversed(1) == uint64_t{1} << 63 && reversed(0x8000000000000006u) 
 // The sum and the sum of squares of the positions of the bits of marks.
 std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   int64_t sum1 = 0, sum2 = 0;
-  for (int64_t offset = 0; marks != 0; marks >>= 8, offset += 8) {
-    const ByteSums& e = BYTE_SUMS[marks & 0xff];
-    sum1 += e.sum1 + offset * e.count;
-    sum2 += e.sum2 + 2 * offset * e.sum1 + offset * offset * e.count;
+  for (std::size_t byte = 0; marks != 0; marks >>= 8, ++byte) {
+    const ByteSums& e = BYTE_SUMS[byte][marks & 0xff];
+    sum1 += e.sum1;
+    sum2 += e.sum2;
   }
   return {sum1, sum2};
 }
