@@ -414,7 +414,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       for (uint64_t two = c.planes[1] & ~c.planes[0] & ~many & touched; two != 0; two &= two - 1) {
         const int32_t d = std::countr_zero(two);
         const uint64_t starts = left & left >> d;  // the starts of the two pairs left
-        newly |= (starts & starts >> d) << d;      // the middle of x, x + d, x + 2d
+        newly |= (starts & starts >> d) << d;      // the middle of m, m + d, m + 2d
       }
       c.bits[0] = left;
       c.locked[0] = locked | newly;
