@@ -301,8 +301,10 @@ static_assert(ones(0) == 0 && ones(~uint64_t{0}) == 64 && ones(0x800000000000010
 // both with MARK_WORDS zero words above: the distances to the marks above x
 // are the set from x on, those to the marks below the mirrored set from
 // MAX_TAC-1-x on. Eight counts at a time, so a long ruler costs the same as
-// a short one; no count drops below zero, so no byte borrows from the next.
-void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, Count* chk) {
+// a short one, and only up to span, the ruler's longest distance; no count
+// drops below zero, so no byte borrows from the next.
+void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, int32_t span,
+               Count* chk) {
   static_assert(std::endian::native == std::endian::little, "chk[d + i] is byte i of a word");
   uint64_t above[MARK_WORDS], below[MARK_WORDS];
   shiftedDown(marksAt, x, above);
@@ -310,7 +312,8 @@ void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, Cou
   above[0] &= ~uint64_t{1};  // the mark itself, at distance 0
   below[0] &= ~uint64_t{1};
   static_assert(MAX_TAC % 8 == 0);
-  for (int d = 0; d < MAX_TAC; d += 8) {
+  assert(span < MAX_TAC);
+  for (int d = 0; d <= span; d += 8) {
     const int w = d >> 6, at = d & 63;
     const uint64_t lost = bytesOf((above[w] >> at) & 0xff) + bytesOf((below[w] >> at) & 0xff);
     uint64_t counts;
@@ -523,7 +526,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
         if (many) {
-          takePairs(marksAt, mirrored, x, c.chk);
+          takePairs(marksAt, mirrored, x, target, c.chk);
         } else {
           for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
           for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
