@@ -22,8 +22,10 @@ using Count = uint8_t;  // pairs at one distance: at most MAX_TAC
 // header comes first, so what ranks and tells records apart is in its first
 // 64 bytes. Selection rulers also carry their marks and the marks that must
 // stay as bit sets, which each child updates from its parent's instead of
-// working them out anew. Entries of tac from t on are leftovers, never
-// marks.
+// working them out anew. Addition rulers as the search stores them leave
+// the distance table out, all zero: most are dropped unexamined, and the
+// distances of one that is expanded are worked out from its marks. Entries
+// of tac from t on are leftovers, never marks.
 struct Ruler {
   int32_t t;           // number of marks
   int32_t sum;         // pair counter, the divisor of the mean score

@@ -418,16 +418,43 @@ Status addinit(Search& s, int32_t n) {
 
 namespace {
 
+// Positions in [0, MAX_TAC) as a set with zero words on both sides, so that
+// the 64 positions from any b in [-256, 640) are read without a test of the
+// bounds: the reach reads them from below 0 (a new mark left of the first)
+// up to three times MAX_TAC (the mirrored marks seen from a new mark left of
+// the first, at distances up to MAX_TAC).
+struct PaddedSet {
+  static constexpr int BELOW = 4;  // zero words below position 0
+  uint64_t words[BELOW + MARK_WORDS + 7] = {};
+
+  void add(int32_t x) {
+    const int i = x + 64 * BELOW;
+    words[i >> 6] |= uint64_t{1} << (i & 63);
+  }
+  // Bit i is position b + i.
+  uint64_t from(int32_t b) const {
+    const int i = b + 64 * BELOW;
+    assert(i >= 0 && (i >> 6) + 1 < static_cast<int>(std::size(words)));
+    const int q = i >> 6, shift = i & 63;
+    return words[q] >> shift | (words[q + 1] << 1) << (63 - shift);
+  }
+};
+
 // A stored addition ruler as its children are made: its marks, all in
-// [0, MAX_TAC), as a set, and the key sums of its marks and of their mirror
-// images.
+// [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
+// x), the distances they measure just above the reach, and the key sums of
+// its marks and of their mirror images. The stored records leave their
+// distance table out (see offer), so the distances come from the marks: the
+// pairs of the mark x measure the set of marks seen from x.
 struct Parent {
   const Ruler& r;
   int32_t wide[MAX_TAC];  // the marks, widened
   int32_t falling[MAX_TAC];  // the same in decreasing order
-  uint64_t words[MARK_WORDS] = {};
-  uint64_t up = 0;    // sum of ALPHA^m over the marks m
-  uint64_t down = 0;  // sum of ALPHA^-m
+  PaddedSet marks;
+  PaddedSet mirrored;
+  uint64_t beyond = 0;  // bit i: r measures the distance vek + 1 + i
+  uint64_t up = 0;      // sum of ALPHA^m over the marks m
+  uint64_t down = 0;    // sum of ALPHA^-m
 
   explicit Parent(const Ruler& ruler) : r(ruler) {
     for (int j = 0; j < r.t; ++j) {
@@ -435,13 +462,29 @@ struct Parent {
       assert(m >= 0 && m < MAX_TAC);
       wide[j] = m;
       falling[r.t - 1 - j] = m;
-      words[m >> 6] |= uint64_t{1} << (m & 63);
+      marks.add(m);
+      mirrored.add(MAX_TAC - 1 - m);
       up += power(m);
       down += power(-m);
     }
+    // The children's reaches start from here; most of their runs end within
+    // these 64 distances.
+    beyond = measuredFrom(r.vek + 1);
   }
-  bool has(int32_t p) const {
-    return p >= 0 && p < MAX_TAC && (words[p >> 6] >> (p & 63) & 1);
+  // Bit i: r measures the distance d + i, for d >= 1. Only the marks with a
+  // mark d or more above them count.
+  uint64_t measuredFrom(int32_t d) const {
+    uint64_t found = 0;
+    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
+    for (int j = 0; j < r.t && r.tac[j] + d <= last; ++j) found |= marks.from(r.tac[j] + d);
+    return found;
+  }
+  // The unbroken run of measured distances from 1.
+  int32_t reach() const {
+    for (int32_t d = 1;; d += 64) {
+      const uint64_t missing = ~measuredFrom(d);
+      if (missing != 0) return std::min(d + std::countr_zero(missing), MAX_TAC) - 1;
+    }
   }
 };
 
@@ -452,9 +495,20 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   if (r.t >= MAX_TAC || r.t == 0) return;
   if (std::abs(m - r.tac[0]) >= MAX_TAC || std::abs(m - r.tac[r.t - 1]) >= MAX_TAC) return;
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
-  // meets a distance that neither r nor the new mark measures.
+  // meets a distance that neither r nor the new mark measures, 64 distances
+  // at a time: the new mark measures d to the mark m + d and to the mark
+  // m - d, which is MAX_TAC-1-m + d in the mirrored set. Every distance is
+  // below MAX_TAC (tested above), so the run stops there at the latest.
   int32_t d = r.vek + 1;
-  while (d < MAX_TAC && (r.chk[d] > 0 || p.has(m - d) || p.has(m + d))) ++d;
+  const auto covered = [&p, m](int32_t from, uint64_t measured) {
+    return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
+  };
+  uint64_t run = covered(d, p.beyond);
+  while (~run == 0 && d + 64 < MAX_TAC) {
+    d += 64;
+    run = covered(d, p.measuredFrom(d));
+  }
+  d = std::min(d + std::countr_zero(~run), MAX_TAC);
   const int32_t w = d - 1;
   if (w < m || w > limit) return;
 
@@ -481,11 +535,11 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
       if (other.tac[j] != normalMark(sorted, t, mirror, j)) return false;
     return true;
   };
+  // Most stored children are evicted before anyone expands them, and the
+  // one reader of a distance table, the reach above, works the parent's out
+  // from its marks: so the child's table is left out, all zero.
   const auto build = [&](Ruler& c) {
-    std::memcpy(c.chk, r.chk, sizeof c.chk);
-    for (int j = 0; j < pos; ++j) ++c.chk[m - sorted[j]];
-    for (int j = pos + 1; j < t; ++j) ++c.chk[sorted[j] - m];
-    ++c.chk[0];
+    std::memset(c.chk, 0, sizeof c.chk);
     int32_t desc[MAX_TAC];  // the child's marks in decreasing order
     if (mirror) {
       const int after = r.t - pos;  // marks above m
@@ -512,6 +566,7 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
   if (r.t == 0) return;
   const Parent p(r);
+  assert(r.vek == p.reach());
   const int32_t step = r.vek + 1;
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
   for (int i = 0; i < r.t; ++i) {
@@ -524,8 +579,9 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit) {
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
-  assert(r.vek == calcVEK(r));
-  offer(s, Parent(r), m, limit);
+  const Parent p(r);
+  assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
+  offer(s, p, m, limit);
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
