@@ -105,21 +105,24 @@ bool sub(const Ruler& s, int k, Ruler& out) {
   return true;
 }
 
-bool mirrors(const int32_t* tac, int n) {
+namespace {
+
+// The one rule of both forms of mirrors; the gaps are worked out in int.
+template <class T>
+bool mirrorsMarks(const T* tac, int n) {
   for (int i = 0; i < n / 2; ++i)
-    if (tac[i + 1] - tac[i] > tac[n - 1 - i] - tac[n - 2 - i]) return true;
+    if (int{tac[i + 1]} - tac[i] > int{tac[n - 1 - i]} - tac[n - 2 - i]) return true;
   return false;
 }
 
-void normalMarks(const int32_t* __restrict tac, const int32_t* __restrict down, int n,
-                 bool mirror, Mark* __restrict dst) {
-  if (mirror) {
-    const int32_t last = down[0];
-    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(last - down[j]);
-  } else {
-    const int32_t first = tac[0];
-    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(tac[j] - first);
-  }
+}  // namespace
+
+bool mirrors(const int32_t* tac, int n) {
+  return mirrorsMarks(tac, n);
+}
+
+bool mirrors(const Mark* tac, int n) {
+  return mirrorsMarks(tac, n);
 }
 
 void normalizza(const int32_t* src, int n, int32_t* dst) {

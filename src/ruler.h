@@ -103,6 +103,9 @@ void normalizza(const int32_t* src, int n, int32_t* dst);
 /// from the front is wider than the i-th from the back for some i < n / 2.
 bool mirrors(const int32_t* tac, int n);
 
+/// The same for marks as a record holds them.
+bool mirrors(const Mark* tac, int n);
+
 /// Mark j of the n ascending marks of tac in standard form, given whether
 /// they are mirrored: mirrored about the first mark and shifted to start at
 /// 0, mark j is tac[n-1] - tac[n-1-j]; otherwise tac[j] - tac[0].
@@ -110,12 +113,6 @@ inline int32_t normalMark(const int32_t* tac, int n, bool mirror, int j) {
   return mirror ? tac[n - 1] - tac[n - 1 - j] : tac[j] - tac[0];
 }
 
-/// Writes the n marks of tac in standard form to dst, where they lie in
-/// [0, MAX_TAC). Mirrored, they are given as down, the same marks in
-/// decreasing order, so that both forms run forward and the compiler makes
-/// vector code of them: mark j is down[0] - down[j], else tac[j] - tac[0].
-void normalMarks(const int32_t* __restrict tac, const int32_t* __restrict down, int n,
-                 bool mirror, Mark* __restrict dst);
 
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;

@@ -440,6 +440,30 @@ struct PaddedSet {
   }
 };
 
+// Writes to dst the n marks of src, each raised by c, with v inserted at
+// index pos: an addition child's marks in standard form, from its parent's
+// as they are or flipped. Eight marks at a time; every result is a mark, so
+// no byte carries into the next. Reads 8 bytes of src from n on, and writes
+// up to 8 bytes of dst past the n + 1 marks.
+void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* dst) {
+  assert(c >= 0 && c < MAX_TAC && v >= 0 && v < MAX_TAC && pos >= 0 && pos <= n);
+  const uint64_t raise = static_cast<uint64_t>(c) * 0x0101010101010101u;
+  const auto raised = [src, raise](int i) {
+    uint64_t eight;
+    std::memcpy(&eight, src + i, sizeof eight);
+    return eight + raise;
+  };
+  for (int i = 0; i < pos; i += 8) {
+    const uint64_t eight = raised(i);
+    std::memcpy(dst + i, &eight, sizeof eight);
+  }
+  for (int i = pos; i < n; i += 8) {
+    const uint64_t eight = raised(i);
+    std::memcpy(dst + i + 1, &eight, sizeof eight);
+  }
+  dst[pos] = static_cast<Mark>(v);
+}
+
 // A stored addition ruler as its children are made: its marks, all in
 // [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
 // x), the distances they measure just above the reach, and the key sums of
@@ -447,9 +471,10 @@ struct PaddedSet {
 // distance table out (see offer), so the distances come from the marks: the
 // pairs of the mark x measure the set of marks seen from x.
 struct Parent {
+  static constexpr int SLACK = 8;  // bytes that insertRaised reads past the marks
   const Ruler& r;
-  int32_t wide[MAX_TAC];  // the marks, widened
-  int32_t falling[MAX_TAC];  // the same in decreasing order
+  Mark ascending[MAX_TAC + SLACK];  // the marks, then zeros
+  Mark flipped[MAX_TAC + SLACK];    // last - mark, ascending, then zeros
   PaddedSet marks;
   PaddedSet mirrored;
   uint64_t beyond = 0;  // bit i: r measures the distance vek + 1 + i
@@ -457,11 +482,16 @@ struct Parent {
   uint64_t down = 0;    // sum of ALPHA^-m
 
   explicit Parent(const Ruler& ruler) : r(ruler) {
+    assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
+    const auto n = static_cast<std::size_t>(r.t);
+    std::memcpy(ascending, r.tac, n);
+    std::memset(ascending + n, 0, SLACK);
+    std::memset(flipped + n, 0, SLACK);
+    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
     for (int j = 0; j < r.t; ++j) {
       const int32_t m = r.tac[j];
       assert(m >= 0 && m < MAX_TAC);
-      wide[j] = m;
-      falling[r.t - 1 - j] = m;
+      flipped[r.t - 1 - j] = static_cast<Mark>(last - m);
       marks.add(m);
       mirrored.add(MAX_TAC - 1 - m);
       up += power(m);
@@ -516,39 +546,36 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   // Rank alone decides an eviction, so a losing child needs no marks.
   if (s.cand.stack >= MAX_STACK && !evict(s.cand, w, t)) return;
 
-  // The child's marks in increasing order, before the standard form, and the
-  // key of that form: shifted by -sorted[0], or mirrored into
-  // sorted[t-1] - mark. Its marks are formed only to be compared or stored.
-  int32_t sorted[MAX_TAC];
-  const auto pos = static_cast<int>(std::upper_bound(p.wide, p.wide + r.t, m) - p.wide);
-  std::memcpy(sorted, p.wide, sizeof(int32_t) * static_cast<std::size_t>(pos));
-  sorted[pos] = m;
-  std::memcpy(sorted + pos + 1, p.wide + pos, sizeof(int32_t) * static_cast<std::size_t>(r.t - pos));
-  const bool mirror = mirrors(sorted, t);
+  // The child's marks in standard form, and its key. Its marks ascending,
+  // from first to last, are r's with m inserted at pos. Left as they are,
+  // they are shifted to start at 0: r's marks (r.tac[0] is 0) move up by
+  // -first. Mirrored into last - mark, they are r's flipped marks moved up by
+  // last - r's last mark, with last - m inserted where the marks above m
+  // end.
+  const auto pos = static_cast<int>(
+      std::upper_bound(p.ascending, p.ascending + r.t, m, [](int32_t v, Mark x) { return v < x; }) -
+      p.ascending);
+  const int32_t first = std::min(0, m);
+  const int32_t rLast = r.tac[r.t - 1];
+  const int32_t last = std::max(rLast, m);
+  Mark childMarks[MAX_TAC + 2 * Parent::SLACK];
+  insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
+  const bool mirror = mirrors(childMarks, t);
+  if (mirror) insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
   const uint64_t key = keyOf(w, t,
-                             mirror ? power(sorted[t - 1]) * (p.down + power(-m))
-                                    : power(-sorted[0]) * (p.up + power(m)));
+                             mirror ? power(last) * (p.down + power(-m))
+                                    : power(-first) * (p.up + power(m)));
+  const auto tail = static_cast<std::size_t>(t);
 
   const auto sameChild = [&](const Ruler& other) {
-    if (other.vek != w || other.t != t) return false;
-    for (int j = 0; j < t; ++j)
-      if (other.tac[j] != normalMark(sorted, t, mirror, j)) return false;
-    return true;
+    return other.vek == w && other.t == t && std::memcmp(other.tac, childMarks, tail) == 0;
   };
   // Most stored children are evicted before anyone expands them, and the
   // one reader of a distance table, the reach above, works the parent's out
   // from its marks: so the child's table is left out, all zero.
   const auto build = [&](Ruler& c) {
     std::memset(c.chk, 0, sizeof c.chk);
-    int32_t desc[MAX_TAC];  // the child's marks in decreasing order
-    if (mirror) {
-      const int after = r.t - pos;  // marks above m
-      std::memcpy(desc, p.falling, sizeof(int32_t) * static_cast<std::size_t>(after));
-      desc[after] = m;
-      std::memcpy(desc + after + 1, p.falling + after,
-                  sizeof(int32_t) * static_cast<std::size_t>(pos));
-    }
-    normalMarks(sorted, desc, t, mirror, c.tac);
+    std::memcpy(c.tac, childMarks, tail);
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
