@@ -105,24 +105,8 @@ bool sub(const Ruler& s, int k, Ruler& out) {
   return true;
 }
 
-namespace {
-
-// The one rule of both forms of mirrors; the gaps are worked out in int.
-template <class T>
-bool mirrorsMarks(const T* tac, int n) {
-  for (int i = 0; i < n / 2; ++i)
-    if (int{tac[i + 1]} - tac[i] > int{tac[n - 1 - i]} - tac[n - 2 - i]) return true;
-  return false;
-}
-
-}  // namespace
-
 bool mirrors(const int32_t* tac, int n) {
-  return mirrorsMarks(tac, n);
-}
-
-bool mirrors(const Mark* tac, int n) {
-  return mirrorsMarks(tac, n);
+  return mirrorsBy(n, [tac](int j) { return tac[j]; });
 }
 
 void normalizza(const int32_t* src, int n, int32_t* dst) {

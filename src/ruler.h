@@ -103,8 +103,14 @@ void normalizza(const int32_t* src, int n, int32_t* dst);
 /// from the front is wider than the i-th from the back for some i < n / 2.
 bool mirrors(const int32_t* tac, int n);
 
-/// The same for marks as a record holds them.
-bool mirrors(const Mark* tac, int n);
+/// The rule of mirrors, for n ascending marks given as mark(j) in any form
+/// that keeps their gaps, such as mirrored marks read from the end.
+template <class MarkAt>
+bool mirrorsBy(int n, MarkAt mark) {
+  for (int i = 0; i < n / 2; ++i)
+    if (mark(i + 1) - mark(i) > mark(n - 1 - i) - mark(n - 2 - i)) return true;
+  return false;
+}
 
 /// Mark j of the n ascending marks of tac in standard form, given whether
 /// they are mirrored: mirrored about the first mark and shifted to start at

@@ -558,10 +558,12 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   const int32_t first = std::min(0, m);
   const int32_t rLast = r.tac[r.t - 1];
   const int32_t last = std::max(rLast, m);
+  // Nearly every child is mirrored, so that form comes first; the mirror
+  // test reads it from the end, negated, which keeps the gaps.
   Mark childMarks[MAX_TAC + 2 * Parent::SLACK];
-  insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
-  const bool mirror = mirrors(childMarks, t);
-  if (mirror) insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
+  insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
+  const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
+  if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
   const uint64_t key = keyOf(w, t,
                              mirror ? power(last) * (p.down + power(-m))
                                     : power(-first) * (p.up + power(m)));

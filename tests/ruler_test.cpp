@@ -354,9 +354,6 @@ TEST(Normalizza, MirrorsWhenAFrontGapIsWiderThenShiftsToZero) {
     // A record holds marks from 0 on.
     if (std::all_of(c.before.begin(), c.before.end(), [](int32_t m) { return m >= 0; })) {
       Ruler r = ruler(c.before);
-      // The rule on marks as a record holds them, as the addition search
-      // applies it.
-      EXPECT_EQ(mirrors(r.tac, r.t), mirrors(c.before.data(), n));
       normalizza(r);
       EXPECT_EQ(marks(r), c.after);
     }
