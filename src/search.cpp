@@ -518,12 +518,18 @@ struct Parent {
   }
 };
 
-// addnpush, for a parent whose marks are already in a set.
+// A record without room for m, or a new distance beyond the table: no
+// child.
+bool admissible(const Ruler& r, int32_t m) {
+  return r.t > 0 && r.t < MAX_TAC && std::abs(m - r.tac[0]) < MAX_TAC &&
+         std::abs(m - r.tac[r.t - 1]) < MAX_TAC;
+}
+
+// addnpush, for a parent whose marks are already in a set and an admissible
+// m.
 void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   const Ruler& r = p.r;
-  // A record without room for m, or a new distance beyond the table: dropped.
-  if (r.t >= MAX_TAC || r.t == 0) return;
-  if (std::abs(m - r.tac[0]) >= MAX_TAC || std::abs(m - r.tac[r.t - 1]) >= MAX_TAC) return;
+  assert(admissible(r, m));
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
   // meets a distance that neither r nor the new mark measures, 64 distances
   // at a time: the new mark measures d to the mark m + d and to the mark
@@ -593,14 +599,15 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
 }  // namespace
 
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
-  if (r.t == 0) return;
+  if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
   const Parent p(r);
   assert(r.vek == p.reach());
   const int32_t step = r.vek + 1;
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
   for (int i = 0; i < r.t; ++i) {
     // A candidate MAX_TAC or more away from the first or the last mark is
-    // dropped at once; skipping it here saves the call.
+    // not admissible. The marks span less than MAX_TAC, right lies above
+    // the first mark and left below the last, so one test each is enough.
     const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
     if (right - first < MAX_TAC) offer(s, p, right, limit);
     if (last - left < MAX_TAC) offer(s, p, left, limit);
@@ -610,7 +617,7 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit) {
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
   const Parent p(r);
   assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
-  offer(s, p, m, limit);
+  if (admissible(r, m)) offer(s, p, m, limit);
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
