@@ -464,6 +464,15 @@ void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* d
   dst[pos] = static_cast<Mark>(v);
 }
 
+// The set bits of x. std::popcount is a library call on the plain x86-64
+// the program is built for; this is a dozen instructions.
+int bitsIn(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 // A stored addition ruler as its children are made: its marks, all in
 // [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
 // x), the distances they measure just above the reach, and the key sums of
@@ -477,6 +486,7 @@ struct Parent {
   Mark flipped[MAX_TAC + SLACK];    // last - mark, ascending, then zeros
   PaddedSet marks;
   PaddedSet mirrored;
+  int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
   uint64_t beyond = 0;  // bit i: r measures the distance vek + 1 + i
   uint64_t up = 0;      // sum of ALPHA^m over the marks m
   uint64_t down = 0;    // sum of ALPHA^-m
@@ -497,9 +507,19 @@ struct Parent {
       up += power(m);
       down += power(-m);
     }
+    for (int q = 1; q < MARK_WORDS; ++q)
+      before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
     // The children's reaches start from here; most of their runs end within
     // these 64 distances.
     beyond = measuredFrom(r.vek + 1);
+  }
+  // The number of marks at or below m: where m goes among them, after any
+  // equal one.
+  int upTo(int32_t m) const {
+    if (m < 0) return 0;
+    if (m >= r.tac[r.t - 1]) return r.t;
+    const uint64_t atOrBelow = (uint64_t{2} << (m & 63)) - 1;  // all 64 for m & 63 == 63
+    return before[m >> 6] + bitsIn(marks.words[PaddedSet::BELOW + (m >> 6)] & atOrBelow);
   }
   // Bit i: r measures the distance d + i, for d >= 1. Only the marks with a
   // mark d or more above them count.
@@ -558,9 +578,7 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   // -first. Mirrored into last - mark, they are r's flipped marks moved up by
   // last - r's last mark, with last - m inserted where the marks above m
   // end.
-  const auto pos = static_cast<int>(
-      std::upper_bound(p.ascending, p.ascending + r.t, m, [](int32_t v, Mark x) { return v < x; }) -
-      p.ascending);
+  const int pos = p.upTo(m);
   const int32_t first = std::min(0, m);
   const int32_t rLast = r.tac[r.t - 1];
   const int32_t last = std::max(rLast, m);
