@@ -600,7 +600,11 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   // one reader of a distance table, the reach above, works the parent's out
   // from its marks: so the child's table is left out, all zero.
   const auto build = [&](Ruler& c) {
-    std::memset(c.chk, 0, sizeof c.chk);
+    // Zeros copied, not set: the compiler makes a few vector stores of the
+    // copy, where the fill became a string instruction that steps through
+    // the table word by word.
+    static constexpr Count NO_COUNTS[MAX_TAC] = {};
+    std::memcpy(c.chk, NO_COUNTS, sizeof c.chk);
     std::memcpy(c.tac, childMarks, tail);
     c.t = t;
     c.sum = r.sum + t;
