@@ -620,9 +620,12 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
 
 }  // namespace
 
-void pushAdd(Search& s, const Ruler& r, int32_t limit) {
+namespace {
+
+// pushAdd, for a parent whose sets are made.
+void expand(Search& s, const Parent& p, int32_t limit) {
+  const Ruler& r = p.r;
   if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
-  const Parent p(r);
   assert(r.vek == p.reach());
   const int32_t step = r.vek + 1;
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
@@ -634,6 +637,12 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit) {
     if (right - first < MAX_TAC) offer(s, p, right, limit);
     if (last - left < MAX_TAC) offer(s, p, left, limit);
   }
+}
+
+}  // namespace
+
+void pushAdd(Search& s, const Ruler& r, int32_t limit) {
+  expand(s, Parent(r), limit);
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
@@ -653,12 +662,15 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
     if (cancelled(s)) return stop(s);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
+    // A new best is expanded twice, as best and as cur: one parent serves
+    // both, since they are the same ruler.
+    const Parent p(cur);
     if (cur.vek <= n && better(cur, best)) {
       best = cur;
       traceBest(s, best);
-      pushAdd(s, best, n);
+      expand(s, p, n);
     }
-    pushAdd(s, cur, n);
+    expand(s, p, n);
   }
   return Status::found;
 }
