@@ -443,8 +443,8 @@ struct PaddedSet {
 // Writes to dst the n marks of src, each raised by c, with v inserted at
 // index pos: an addition child's marks in standard form, from its parent's
 // as they are or flipped. Eight marks at a time; every result is a mark, so
-// no byte carries into the next. Reads 8 bytes of src from n on, and writes
-// up to 8 bytes of dst past the n + 1 marks.
+// no byte carries into the next. Reads up to 7 bytes of src past its n
+// marks, which are zeros, and writes up to 7 bytes of dst past the n + 1.
 void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* dst) {
   assert(c >= 0 && c < MAX_TAC && v >= 0 && v < MAX_TAC && pos >= 0 && pos <= n);
   const uint64_t raise = static_cast<uint64_t>(c) * 0x0101010101010101u;
@@ -554,7 +554,7 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   // meets a distance that neither r nor the new mark measures, 64 distances
   // at a time: the new mark measures d to the mark m + d and to the mark
   // m - d, which is MAX_TAC-1-m + d in the mirrored set. Every distance is
-  // below MAX_TAC (tested above), so the run stops there at the latest.
+  // below MAX_TAC (m is admissible), so the run stops there at the latest.
   int32_t d = r.vek + 1;
   const auto covered = [&p, m](int32_t from, uint64_t measured) {
     return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
@@ -617,10 +617,6 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   };
   (void)admit(s.cand, key, sameChild, build);
 }
-
-}  // namespace
-
-namespace {
 
 // pushAdd, for a parent whose sets are made.
 void expand(Search& s, const Parent& p, int32_t limit) {
