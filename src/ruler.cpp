@@ -106,20 +106,7 @@ bool sub(const Ruler& s, int k, Ruler& out) {
 }
 
 bool mirrors(const int32_t* tac, int n) {
-  for (int i = 0; i < n / 2; ++i)
-    if (tac[i + 1] - tac[i] > tac[n - 1 - i] - tac[n - 2 - i]) return true;
-  return false;
-}
-
-void normalMarks(const int32_t* __restrict tac, const int32_t* __restrict down, int n,
-                 bool mirror, Mark* __restrict dst) {
-  if (mirror) {
-    const int32_t last = down[0];
-    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(last - down[j]);
-  } else {
-    const int32_t first = tac[0];
-    for (int j = 0; j < n; ++j) dst[j] = static_cast<Mark>(tac[j] - first);
-  }
+  return mirrorsBy(n, [tac](int j) { return tac[j]; });
 }
 
 void normalizza(const int32_t* src, int n, int32_t* dst) {

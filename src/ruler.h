@@ -29,8 +29,11 @@ constexpr int PLANES = 6;
 // that must stay as bit sets: each child updates them from its parent's
 // instead of working them out anew. Those whose marks lie below 64 carry
 // their distance counts as six bit planes, which their children update 64
-// distances at a time; the children the search makes leave chk out. Entries
-// of tac from t on are leftovers, never marks.
+// distances at a time; the children the search makes leave chk out.
+// Addition rulers as the search stores them leave the distance table out,
+// all zero: most are dropped unexamined, and the distances of one that is
+// expanded are worked out from its marks. Entries of tac from t on are
+// leftovers, never marks.
 struct Ruler {
   int32_t t;           // number of marks
   int32_t sum;         // pair counter, the divisor of the mean score
@@ -112,6 +115,15 @@ void normalizza(const int32_t* src, int n, int32_t* dst);
 /// from the front is wider than the i-th from the back for some i < n / 2.
 bool mirrors(const int32_t* tac, int n);
 
+/// The rule of mirrors, for n ascending marks given as mark(j) in any form
+/// that keeps their gaps, such as mirrored marks read from the end.
+template <class MarkAt>
+bool mirrorsBy(int n, MarkAt mark) {
+  for (int i = 0; i < n / 2; ++i)
+    if (mark(i + 1) - mark(i) > mark(n - 1 - i) - mark(n - 2 - i)) return true;
+  return false;
+}
+
 /// Mark j of the n ascending marks of tac in standard form, given whether
 /// they are mirrored: mirrored about the first mark and shifted to start at
 /// 0, mark j is tac[n-1] - tac[n-1-j]; otherwise tac[j] - tac[0].
@@ -119,12 +131,6 @@ inline int32_t normalMark(const int32_t* tac, int n, bool mirror, int j) {
   return mirror ? tac[n - 1] - tac[n - 1 - j] : tac[j] - tac[0];
 }
 
-/// Writes the n marks of tac in standard form to dst, where they lie in
-/// [0, MAX_TAC). Mirrored, they are given as down, the same marks in
-/// decreasing order, so that both forms run forward and the compiler makes
-/// vector code of them: mark j is down[0] - down[j], else tac[j] - tac[0].
-void normalMarks(const int32_t* __restrict tac, const int32_t* __restrict down, int n,
-                 bool mirror, Mark* __restrict dst);
 
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;

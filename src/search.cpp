@@ -285,16 +285,6 @@ uint64_t bytesOf(uint64_t eight) {
   return BYTES_OF[eight];
 }
 
-// The number of set bits: std::popcount without the processor's instruction,
-// which a build for any x86-64 cannot assume, is a library call that costs
-// twice these operations.
-constexpr int ones(uint64_t w) {
-  w -= w >> 1 & 0x5555555555555555u;
-  w = (w & 0x3333333333333333u) + (w >> 2 & 0x3333333333333333u);
-  w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return static_cast<int>((w * 0x0101010101010101u) >> 56);
-}
-static_assert(ones(0) == 0 && ones(~uint64_t{0}) == 64 && ones(0x8000000000000101u) == 3);
 
 // Takes from chk the pairs of the mark x with every other mark of a ruler,
 // given its marks as a set and mirrored (bit MAX_TAC-1-m for each mark m),
@@ -344,6 +334,16 @@ constexpr std::array<std::array<ByteSums, 256>, 8> BYTE_SUMS = [] {
   return table;
 }();
 
+// The set bits of x. std::popcount is a library call on the plain x86-64
+// the program is built for; this is a dozen instructions.
+constexpr int bitsIn(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+static_assert(bitsIn(0) == 0 && bitsIn(~uint64_t{0}) == 64 && bitsIn(0x8000000000000101u) == 3);
+
 // The bits of w in reverse order: bit i becomes bit 63 - i.
 constexpr uint64_t reversed(uint64_t w) {
   w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
@@ -383,7 +383,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
   const int32_t pairs = r.sum - r.t;
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
-    const int k = ones(marks & ((uint64_t{1} << x) - 1));  // the index of x
+    const int k = bitsIn(marks & ((uint64_t{1} << x) - 1));  // the index of x
     const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
     const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
     const uint64_t powers = sums.powers - power(x);
@@ -631,43 +631,145 @@ Status addinit(Search& s, int32_t n) {
 
 namespace {
 
-// A stored addition ruler as its children are made: its marks, all in
-// [0, MAX_TAC), as a set, and the key sums of its marks and of their mirror
-// images.
-struct Parent {
-  const Ruler& r;
-  int32_t wide[MAX_TAC];  // the marks, widened
-  int32_t falling[MAX_TAC];  // the same in decreasing order
-  uint64_t words[MARK_WORDS] = {};
-  uint64_t up = 0;    // sum of ALPHA^m over the marks m
-  uint64_t down = 0;  // sum of ALPHA^-m
+// Positions in [0, MAX_TAC) as a set with zero words on both sides, so that
+// the 64 positions from any b in [-256, 640) are read without a test of the
+// bounds: the reach reads them from below 0 (a new mark left of the first)
+// up to three times MAX_TAC (the mirrored marks seen from a new mark left of
+// the first, at distances up to MAX_TAC).
+struct PaddedSet {
+  static constexpr int BELOW = 4;  // zero words below position 0
+  uint64_t words[BELOW + MARK_WORDS + 7] = {};
 
-  explicit Parent(const Ruler& ruler) : r(ruler) {
-    for (int j = 0; j < r.t; ++j) {
-      const int32_t m = r.tac[j];
-      assert(m >= 0 && m < MAX_TAC);
-      wide[j] = m;
-      falling[r.t - 1 - j] = m;
-      words[m >> 6] |= uint64_t{1} << (m & 63);
-      up += power(m);
-      down += power(-m);
-    }
+  void add(int32_t x) {
+    const int i = x + 64 * BELOW;
+    words[i >> 6] |= uint64_t{1} << (i & 63);
   }
-  bool has(int32_t p) const {
-    return p >= 0 && p < MAX_TAC && (words[p >> 6] >> (p & 63) & 1);
+  // Bit i is position b + i.
+  uint64_t from(int32_t b) const {
+    const int i = b + 64 * BELOW;
+    assert(i >= 0 && (i >> 6) + 1 < static_cast<int>(std::size(words)));
+    const int q = i >> 6, shift = i & 63;
+    return words[q] >> shift | (words[q + 1] << 1) << (63 - shift);
   }
 };
 
-// addnpush, for a parent whose marks are already in a set.
+// Writes to dst the n marks of src, each raised by c, with v inserted at
+// index pos: an addition child's marks in standard form, from its parent's
+// as they are or flipped. Eight marks at a time; every result is a mark, so
+// no byte carries into the next. Reads up to 7 bytes of src past its n
+// marks, which are zeros, and writes up to 7 bytes of dst past the n + 1.
+void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* dst) {
+  assert(c >= 0 && c < MAX_TAC && v >= 0 && v < MAX_TAC && pos >= 0 && pos <= n);
+  const uint64_t raise = static_cast<uint64_t>(c) * 0x0101010101010101u;
+  const auto raised = [src, raise](int i) {
+    uint64_t eight;
+    std::memcpy(&eight, src + i, sizeof eight);
+    return eight + raise;
+  };
+  for (int i = 0; i < pos; i += 8) {
+    const uint64_t eight = raised(i);
+    std::memcpy(dst + i, &eight, sizeof eight);
+  }
+  for (int i = pos; i < n; i += 8) {
+    const uint64_t eight = raised(i);
+    std::memcpy(dst + i + 1, &eight, sizeof eight);
+  }
+  dst[pos] = static_cast<Mark>(v);
+}
+
+
+// A stored addition ruler as its children are made: its marks, all in
+// [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
+// x), the distances they measure just above the reach, and the key sums of
+// its marks and of their mirror images. The stored records leave their
+// distance table out (see offer), so the distances come from the marks: the
+// pairs of the mark x measure the set of marks seen from x.
+struct Parent {
+  static constexpr int SLACK = 8;  // bytes that insertRaised reads past the marks
+  const Ruler& r;
+  Mark ascending[MAX_TAC + SLACK];  // the marks, then zeros
+  Mark flipped[MAX_TAC + SLACK];    // last - mark, ascending, then zeros
+  PaddedSet marks;
+  PaddedSet mirrored;
+  int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
+  uint64_t beyond = 0;  // bit i: r measures the distance vek + 1 + i
+  uint64_t up = 0;      // sum of ALPHA^m over the marks m
+  uint64_t down = 0;    // sum of ALPHA^-m
+
+  explicit Parent(const Ruler& ruler) : r(ruler) {
+    assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
+    const auto n = static_cast<std::size_t>(r.t);
+    std::memcpy(ascending, r.tac, n);
+    std::memset(ascending + n, 0, SLACK);
+    std::memset(flipped + n, 0, SLACK);
+    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
+    for (int j = 0; j < r.t; ++j) {
+      const int32_t m = r.tac[j];
+      assert(m >= 0 && m < MAX_TAC);
+      flipped[r.t - 1 - j] = static_cast<Mark>(last - m);
+      marks.add(m);
+      mirrored.add(MAX_TAC - 1 - m);
+      up += power(m);
+      down += power(-m);
+    }
+    for (int q = 1; q < MARK_WORDS; ++q)
+      before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
+    // The children's reaches start from here; most of their runs end within
+    // these 64 distances.
+    beyond = measuredFrom(r.vek + 1);
+  }
+  // The number of marks at or below m: where m goes among them, after any
+  // equal one.
+  int upTo(int32_t m) const {
+    if (m < 0) return 0;
+    if (m >= r.tac[r.t - 1]) return r.t;
+    const uint64_t atOrBelow = (uint64_t{2} << (m & 63)) - 1;  // all 64 for m & 63 == 63
+    return before[m >> 6] + bitsIn(marks.words[PaddedSet::BELOW + (m >> 6)] & atOrBelow);
+  }
+  // Bit i: r measures the distance d + i, for d >= 1. Only the marks with a
+  // mark d or more above them count.
+  uint64_t measuredFrom(int32_t d) const {
+    uint64_t found = 0;
+    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
+    for (int j = 0; j < r.t && r.tac[j] + d <= last; ++j) found |= marks.from(r.tac[j] + d);
+    return found;
+  }
+  // The unbroken run of measured distances from 1.
+  int32_t reach() const {
+    for (int32_t d = 1;; d += 64) {
+      const uint64_t missing = ~measuredFrom(d);
+      if (missing != 0) return std::min(d + std::countr_zero(missing), MAX_TAC) - 1;
+    }
+  }
+};
+
+// A record without room for m, or a new distance beyond the table: no
+// child.
+bool admissible(const Ruler& r, int32_t m) {
+  return r.t > 0 && r.t < MAX_TAC && std::abs(m - r.tac[0]) < MAX_TAC &&
+         std::abs(m - r.tac[r.t - 1]) < MAX_TAC;
+}
+
+// addnpush, for a parent whose marks are already in a set and an admissible
+// m.
 void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   const Ruler& r = p.r;
-  // A record without room for m, or a new distance beyond the table: dropped.
-  if (r.t >= MAX_TAC || r.t == 0) return;
-  if (std::abs(m - r.tac[0]) >= MAX_TAC || std::abs(m - r.tac[r.t - 1]) >= MAX_TAC) return;
+  assert(admissible(r, m));
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
-  // meets a distance that neither r nor the new mark measures.
+  // meets a distance that neither r nor the new mark measures, 64 distances
+  // at a time: the new mark measures d to the mark m + d and to the mark
+  // m - d, which is MAX_TAC-1-m + d in the mirrored set. Every distance is
+  // below MAX_TAC (m is admissible), so the run stops there at the latest.
   int32_t d = r.vek + 1;
-  while (d < MAX_TAC && (r.chk[d] > 0 || p.has(m - d) || p.has(m + d))) ++d;
+  const auto covered = [&p, m](int32_t from, uint64_t measured) {
+    return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
+  };
+  uint64_t run = covered(d, p.beyond);
+  while (~run == 0 && d + 64 < MAX_TAC) {
+    d += 64;
+    run = covered(d, p.measuredFrom(d));
+  }
+  d = std::min(d + std::countr_zero(~run), MAX_TAC);
   const int32_t w = d - 1;
   if (w < m || w > limit) return;
 
@@ -675,44 +777,49 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   // Rank alone decides an eviction, so a losing child needs no marks.
   if (s.cand.stack >= MAX_STACK && !evict(s.cand, w, t)) return;
 
-  // The child's marks in increasing order, before the standard form, and the
-  // key of that form: shifted by -sorted[0], or mirrored into
-  // sorted[t-1] - mark. Its marks are formed only to be compared or stored.
-  int32_t sorted[MAX_TAC];
-  const auto pos = static_cast<int>(std::upper_bound(p.wide, p.wide + r.t, m) - p.wide);
-  std::memcpy(sorted, p.wide, sizeof(int32_t) * static_cast<std::size_t>(pos));
-  sorted[pos] = m;
-  std::memcpy(sorted + pos + 1, p.wide + pos, sizeof(int32_t) * static_cast<std::size_t>(r.t - pos));
-  const bool mirror = mirrors(sorted, t);
+  // The child's marks in standard form, and its key. Its marks ascending,
+  // from first to last, are r's with m inserted at pos. Left as they are,
+  // they are shifted to start at 0: r's marks (r.tac[0] is 0) move up by
+  // -first. Mirrored into last - mark, they are r's flipped marks moved up by
+  // last - r's last mark, with last - m inserted where the marks above m
+  // end.
+  const int pos = p.upTo(m);
+  const int32_t first = std::min(0, m);
+  const int32_t rLast = r.tac[r.t - 1];
+  const int32_t last = std::max(rLast, m);
+  // Nearly every child is mirrored, so that form comes first; the mirror
+  // test reads it from the end, negated, which keeps the gaps.
+  Mark childMarks[MAX_TAC + 2 * Parent::SLACK];
+  insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
+  const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
+  if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
   const uint64_t key = keyOf(w, t,
-                             mirror ? power(sorted[t - 1]) * (p.down + power(-m))
-                                    : power(-sorted[0]) * (p.up + power(m)));
+                             mirror ? power(last) * (p.down + power(-m))
+                                    : power(-first) * (p.up + power(m)));
+  const auto tail = static_cast<std::size_t>(t);
 
   const auto sameChild = [&](const Ruler& other) {
-    if (other.vek != w || other.t != t) return false;
-    for (int j = 0; j < t; ++j)
-      if (other.tac[j] != normalMark(sorted, t, mirror, j)) return false;
-    return true;
+    return other.vek == w && other.t == t && std::memcmp(other.tac, childMarks, tail) == 0;
   };
+  // Most stored children are evicted before anyone expands them, and the
+  // one reader of a distance table, the reach above, works the parent's out
+  // from its marks: so the child's table is left out, all zero.
   const auto build = [&](Ruler& c) {
-    std::memcpy(c.chk, r.chk, sizeof c.chk);
-    for (int j = 0; j < pos; ++j) ++c.chk[m - sorted[j]];
-    for (int j = pos + 1; j < t; ++j) ++c.chk[sorted[j] - m];
-    ++c.chk[0];
-    int32_t desc[MAX_TAC];  // the child's marks in decreasing order
-    if (mirror) {
-      const int after = r.t - pos;  // marks above m
-      std::memcpy(desc, p.falling, sizeof(int32_t) * static_cast<std::size_t>(after));
-      desc[after] = m;
-      std::memcpy(desc + after + 1, p.falling + after,
-                  sizeof(int32_t) * static_cast<std::size_t>(pos));
-    }
-    normalMarks(sorted, desc, t, mirror, c.tac);
+    // Zeros copied, not set: the compiler makes a few vector stores of the
+    // copy, where the fill became a string instruction that steps through
+    // the table word by word.
+    static constexpr Count NO_COUNTS[MAX_TAC] = {};
+    std::memcpy(c.chk, NO_COUNTS, sizeof c.chk);
+    std::memcpy(c.tac, childMarks, tail);
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
-    std::fill(std::begin(c.bits), std::end(c.bits), 0);  // selection's
+    // Selection's fields stay empty.
+    c.markSum = c.squareSum = 0;
+    c.powerSum = 0;
+    std::fill(std::begin(c.bits), std::end(c.bits), 0);
     std::fill(std::begin(c.locked), std::end(c.locked), 0);
+    std::fill(std::begin(c.planes), std::end(c.planes), 0);
     c.corr = r.corr;
     c.ave = r.ave;
     assert(identity(c) == key);
@@ -720,25 +827,33 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   (void)admit(s.cand, key, sameChild, build);
 }
 
-}  // namespace
-
-void pushAdd(Search& s, const Ruler& r, int32_t limit) {
-  if (r.t == 0) return;
-  const Parent p(r);
+// pushAdd, for a parent whose sets are made.
+void expand(Search& s, const Parent& p, int32_t limit) {
+  const Ruler& r = p.r;
+  if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
+  assert(r.vek == p.reach());
   const int32_t step = r.vek + 1;
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
   for (int i = 0; i < r.t; ++i) {
     // A candidate MAX_TAC or more away from the first or the last mark is
-    // dropped at once; skipping it here saves the call.
+    // not admissible. The marks span less than MAX_TAC, right lies above
+    // the first mark and left below the last, so one test each is enough.
     const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
     if (right - first < MAX_TAC) offer(s, p, right, limit);
     if (last - left < MAX_TAC) offer(s, p, left, limit);
   }
 }
 
+}  // namespace
+
+void pushAdd(Search& s, const Ruler& r, int32_t limit) {
+  expand(s, Parent(r), limit);
+}
+
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
-  assert(r.vek == calcVEK(r));
-  offer(s, Parent(r), m, limit);
+  const Parent p(r);
+  assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
+  if (admissible(r, m)) offer(s, p, m, limit);
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
@@ -752,12 +867,15 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
     if (cancelled(s)) return stop(s);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
+    // A new best is expanded twice, as best and as cur: one parent serves
+    // both, since they are the same ruler.
+    const Parent p(cur);
     if (cur.vek <= n && better(cur, best)) {
       best = cur;
       traceBest(s, best);
-      pushAdd(s, best, n);
+      expand(s, p, n);
     }
-    pushAdd(s, cur, n);
+    expand(s, p, n);
   }
   return Status::found;
 }

@@ -67,7 +67,9 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit);
 /// Adds mark m to a copy of r and keeps it if its reach covers m and stays
 /// within limit; on a full stack it takes the place of the worst record when
 /// it ranks above it. r is an addition record: normalized, with vek its reach,
-/// as those of addinit and its descendants are.
+/// as those of addinit and its descendants are. Its distance table is not
+/// read: the addition records the search stores leave it out (all zero), and
+/// the distances are worked out from the marks of those that are expanded.
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
 
 /// Addition driver: runs on what addinit pushed, leaves the best in best;

@@ -173,13 +173,11 @@ int pushr(CandidateStack& s, const Ruler& r) {
       [&r](Ruler& cell) { cell = r; });
 }
 
-int popr(CandidateStack& s, int selector) {
-  assert(s.pending != FILLING);
-  if (s.stack < 1) return -2;
+namespace {
+
+// popr of the record at position i.
+inline int popAt(CandidateStack& s, int i) {
   const int top = s.stack - 1;
-  int i = top;
-  if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
-  if (selector == POP_WORST) i = highestPosition(s, lowestRank(s));
   unlink(s, s.rstack[static_cast<std::size_t>(i)]);
   leaveRank(s, i);
   if (i != top) {
@@ -196,6 +194,17 @@ int popr(CandidateStack& s, int selector) {
   s.pending = POPPED;
 #endif
   return --s.stack;
+}
+
+}  // namespace
+
+int popr(CandidateStack& s, int selector) {
+  assert(s.pending != FILLING);
+  if (s.stack < 1) return -2;
+  int i = s.stack - 1;
+  if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
+  if (selector == POP_WORST) i = highestPosition(s, lowestRank(s));
+  return popAt(s, i);
 }
 
 const Ruler& take(CandidateStack& s) {
@@ -216,10 +225,29 @@ void restore(CandidateStack& s) {
 }
 
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
-  assert(s.stack == MAX_STACK);
-  const Ruler& worst = at(s, popr(s, POP_WORST));
-  if (better(vek, t, worst.vek, worst.t)) return true;
-  restore(s);
+  assert(s.stack == MAX_STACK && s.pending != FILLING);
+  const int low = lowestRank(s);
+  const int i = highestPosition(s, low);
+  const Ruler& worst = at(s, i);
+  if (better(vek, t, worst.vek, worst.t)) {
+    (void)popAt(s, i);
+    return true;
+  }
+  // The worst stays, where popping and restoring it would leave it: on top,
+  // and the top record in its position. That order decides later ties, so
+  // it is kept; the key chains are not touched, since no chain order shows.
+  const int top = s.stack - 1;
+  if (i == top) return false;
+  const uint16_t topRank = s.rank[top];
+  const int worstSet = s.bucketOf[low] - 1, topSet = s.bucketOf[topRank] - 1;
+  clearBit(s.positions[worstSet], i);
+  setBit(s.positions[worstSet], top);
+  s.topWord[worstSet] = static_cast<int16_t>(top >> 6);
+  clearBit(s.positions[topSet], top);  // its bound stays above i
+  setBit(s.positions[topSet], i);
+  s.rank[i] = topRank;
+  s.rank[top] = static_cast<uint16_t>(low);
+  std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
   return false;
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ using selvek_test::contents;
 using test::line;
 using test::marks;
 using test::ruler;
+using test::upTo;
 using namespace selvek_test;
 
 const char* modeName(Mode mode) {
@@ -149,6 +152,11 @@ TEST_F(SearchTest, NoTraceWithoutDebug) {
   std::fclose(s->trace);
 }
 
+std::vector<int32_t> withMark(std::vector<int32_t> marks, int32_t m) {
+  marks.push_back(m);
+  return marks;
+}
+
 TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
   struct Case {
     const char* what;
@@ -168,17 +176,30 @@ TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
       {"a mark inside the ruler", {0, 2, 3, 6}, 4, 5, 10, {0, 1, 3, 4, 6}, 6},
       // -199 to 1 is 200: dropped although its reach (1) would pass.
       {"a distance of 200", {0, 1}, 1, -199, 1000, {}, 0},
+      // 0..70 and 141: the new mark measures 71..141, a run longer than 64.
+      {"a long run to the right", upTo(71), 70, 141, 141, withMark(upTo(71), 141), 141},
+      {"a long run to the left", upTo(71), 70, -71, 141, withMark(upTo(71), 141), 141},
+      {"a long run above the limit", upTo(71), 70, 141, 140, {}, 0},
+      // 0..99 and 199 measure every distance of the table.
+      {"the whole table to the right", upTo(100), 99, 199, 1000, withMark(upTo(100), 199), 199},
+      {"the whole table to the left", upTo(100), 99, -100, 1000, withMark(upTo(100), 199), 199},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto fresh = std::make_unique<Search>();
-    addnpush(*fresh, ruler(c.parent, c.vek), c.m, c.limit);
-    if (c.stored.empty()) {
-      EXPECT_EQ(fresh->cand.stack, 0);
-    } else {
-      ASSERT_EQ(fresh->cand.stack, 1);
-      EXPECT_EQ(marks(at(fresh->cand, 0)), c.stored);
-      EXPECT_EQ(at(fresh->cand, 0).vek, c.reach);
+    // The stored addition records leave their distance table out: the
+    // parent's counts must not matter.
+    for (const bool table : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (table ? "" : ", parent without a table"));
+      const auto fresh = std::make_unique<Search>();
+      Ruler parent = ruler(c.parent, c.vek);
+      if (!table) std::fill(std::begin(parent.chk), std::end(parent.chk), Count{0});
+      addnpush(*fresh, parent, c.m, c.limit);
+      if (c.stored.empty()) {
+        EXPECT_EQ(fresh->cand.stack, 0);
+      } else {
+        ASSERT_EQ(fresh->cand.stack, 1);
+        EXPECT_EQ(marks(at(fresh->cand, 0)), c.stored);
+        EXPECT_EQ(at(fresh->cand, 0).vek, c.reach);
+      }
     }
   }
 }

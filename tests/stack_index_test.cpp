@@ -108,6 +108,62 @@ TEST(StackIndex, FullStackAgreesWithScans) {
   runRandom({4, 9000, 5000, MAX_TAC - 1, MAX_TAC, 85});
 }
 
+// A newcomer that does not rank above the worst record leaves the worst on
+// top and the former top record in its place, as popping and restoring the
+// worst would; the next such newcomer finds the worst on top already. The
+// records have few ranks but distinct marks, so the stack fills with many
+// ties of the worst rank; failed evictions, successful ones and pops mix,
+// and the order they leave must be the scans' to the end.
+TEST(StackIndex, FailedEvictionsLeaveTheOrderOfAPopAndARestore) {
+  std::mt19937 rng(6);
+  const auto draw = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto fresh = [&draw] {
+    Ruler r{};
+    r.vek = draw(0, 3);
+    r.t = draw(1, 3);
+    for (int i = 0; i < r.t; ++i) r.tac[i] = static_cast<Mark>(draw(0, MAX_TAC - 1));
+    return r;
+  };
+  Pair p;
+  long failed = 0;
+  for (int step = 0; step < 12000; ++step) {
+    if (p.fast->stack < MAX_STACK) {
+      const Ruler r = fresh();
+      ASSERT_EQ(admitCopy(*p.fast, r), linear::pushr(*p.plain, r)) << "push at step " << step;
+    } else {
+      const int what = draw(0, 99);
+      if (what < 10) {
+        const int selector = what < 4 ? POP_WORST : (what < 7 ? POP_BEST : 3);
+        ASSERT_EQ(popr(*p.fast, selector), linear::popr(*p.plain, selector)) << "step " << step;
+      } else {
+        // Mostly a newcomer of the lowest ranks drawn, which ties with or
+        // ranks below the worst.
+        Ruler r = fresh();
+        if (what < 80) {
+          r.vek = 0;
+          r.t = draw(3, MAX_TAC);
+        }
+        const bool room = evict(*p.fast, r.vek, r.t);
+        ASSERT_EQ(room, linear::evict(*p.plain, r.vek, r.t)) << "evict at step " << step;
+        if (room) {
+          ASSERT_EQ(admitCopy(*p.fast, r), linear::pushr(*p.plain, r)) << "step " << step;
+        } else {
+          ++failed;
+        }
+      }
+    }
+    p.expectSameOrder(step);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GT(failed, 4000);
+  while (p.fast->stack > 0) {
+    const int selector = p.fast->stack % 3 ? POP_WORST : POP_BEST;
+    ASSERT_EQ(popr(*p.fast, selector), linear::popr(*p.plain, selector));
+    p.expectSameOrder(-1);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(StackIndex, ReusedAfterEmptyingAgreesWithScans) {
   std::mt19937 rng(5);
   const std::vector<Ruler> rs = pool(rng, 800, MAX_TAC - 1, MAX_TAC);
