@@ -550,6 +550,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         }
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
+        std::fill(std::begin(c.planes), std::end(c.planes), 0);  // for marks below 64 only
         c.t = t;
         c.sum = r.sum - r.t;
         c.vek = r.vek;
@@ -803,13 +804,8 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   };
   // Most stored children are evicted before anyone expands them, and the
   // one reader of a distance table, the reach above, works the parent's out
-  // from its marks: so the child's table is left out, all zero.
+  // from its marks: so the child's table is left out, never written.
   const auto build = [&](Ruler& c) {
-    // Zeros copied, not set: the compiler makes a few vector stores of the
-    // copy, where the fill became a string instruction that steps through
-    // the table word by word.
-    static constexpr Count NO_COUNTS[MAX_TAC] = {};
-    std::memcpy(c.chk, NO_COUNTS, sizeof c.chk);
     std::memcpy(c.tac, childMarks, tail);
     c.t = t;
     c.sum = r.sum + t;

@@ -68,7 +68,7 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit);
 /// within limit; on a full stack it takes the place of the worst record when
 /// it ranks above it. r is an addition record: normalized, with vek its reach,
 /// as those of addinit and its descendants are. Its distance table is not
-/// read: the addition records the search stores leave it out (all zero), and
+/// read: the addition records the search stores leave it out, and
 /// the distances are worked out from the marks of those that are expanded.
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
 
