@@ -645,6 +645,17 @@ struct PaddedSet {
     const int i = x + 64 * BELOW;
     words[i >> 6] |= uint64_t{1} << (i & 63);
   }
+  // Sets this to the mirror image of marks: position MAX_TAC-1-x for each
+  // position x of marks. Reversing the MARK_WORDS words moves x to
+  // 64 * MARK_WORDS - 1 - x, which lies 64 * MARK_WORDS - MAX_TAC above.
+  void mirror(const PaddedSet& marks) {
+    constexpr int SHIFT = 64 * MARK_WORDS - MAX_TAC;
+    static_assert(SHIFT > 0 && SHIFT < 64);
+    uint64_t turned[MARK_WORDS + 1] = {};
+    for (int q = 0; q < MARK_WORDS; ++q) turned[q] = reversed(marks.words[BELOW + MARK_WORDS - 1 - q]);
+    for (int q = 0; q < MARK_WORDS; ++q)
+      words[BELOW + q] = turned[q] >> SHIFT | turned[q + 1] << (64 - SHIFT);
+  }
   // Bit i is position b + i.
   uint64_t from(int32_t b) const {
     const int i = b + 64 * BELOW;
@@ -709,10 +720,10 @@ struct Parent {
       assert(m >= 0 && m < MAX_TAC);
       flipped[r.t - 1 - j] = static_cast<Mark>(last - m);
       marks.add(m);
-      mirrored.add(MAX_TAC - 1 - m);
       up += power(m);
       down += power(-m);
     }
+    mirrored.mirror(marks);
     for (int q = 1; q < MARK_WORDS; ++q)
       before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
     // The children's reaches start from here; most of their runs end within
