@@ -152,18 +152,13 @@ uint64_t identity(const Ruler& r) {
   return keyOf(r.vek, r.t, marksSum(r));
 }
 
-void commit(CandidateStack& s, uint64_t k) {
-  assert(s.pending == FILLING && s.stack < MAX_STACK);
-#ifndef NDEBUG
-  s.pending = NOTHING;
-#endif
-  const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
-  const Ruler& r = s.cells[cell];
-  assert(hasRank(r.vek, r.t));
-  s.key[cell] = k;
+void settleTop(CandidateStack& s) {
+  assert(s.unsettled);
+  s.unsettled = false;
+  const int position = s.stack - 1;
+  const int cell = s.rstack[static_cast<std::size_t>(position)];
   link(s, cell);
-  enterRank(s, s.stack, rankOf(r.vek, r.t));
-  ++s.stack;
+  enterRank(s, position, rankOf(s.cells[cell].vek, s.cells[cell].t));
 }
 
 int pushr(CandidateStack& s, const Ruler& r) {
@@ -201,6 +196,25 @@ inline int popAt(CandidateStack& s, int i) {
 int popr(CandidateStack& s, int selector) {
   assert(s.pending != FILLING);
   if (s.stack < 1) return -2;
+  if (s.unsettled) {
+    // The top record goes if it ranks at least as high (as low) as every
+    // other, ties going to it as the highest position; the indexes never
+    // held it and stay as they are.
+    const Ruler& r = at(s, s.stack - 1);
+    const int own = rankOf(r.vek, r.t);
+    const bool alone = s.summaryInUse == 0;  // no other record waits
+    const bool taken = alone || (selector == POP_BEST    ? own >= highestRank(s)
+                                 : selector == POP_WORST ? own <= lowestRank(s)
+                                                         : true);
+    if (taken) {
+      s.unsettled = false;
+#ifndef NDEBUG
+      s.pending = POPPED;
+#endif
+      return --s.stack;
+    }
+    settleTop(s);
+  }
   int i = s.stack - 1;
   if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
   if (selector == POP_WORST) i = highestPosition(s, lowestRank(s));
@@ -226,6 +240,7 @@ void restore(CandidateStack& s) {
 
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   assert(s.stack == MAX_STACK && s.pending != FILLING);
+  settle(s);
   const int low = lowestRank(s);
   const int i = highestPosition(s, low);
   const Ruler& worst = at(s, i);

@@ -143,6 +143,9 @@ enum Pending : uint8_t {
 //   set of ranks in use. The best record is the highest position of the
 //   highest rank in use, the worst the highest position of the lowest rank:
 //   min and max break ties towards the highest index in the same way.
+// The record pushed last may wait outside both (unsettled): a pop that takes
+// it, as the selection search's next pop mostly does, then leaves them as
+// they are, and any other step puts it in first.
 // Everything is fixed-size; a search never allocates. Only the small tables
 // are initialized: the records and the per-cell and per-set entries are
 // written before they are read, so a stack can be allocated without
@@ -154,6 +157,10 @@ struct CandidateStack {
 
   int16_t spare = MAX_STACK;  // the cell outside rstack, holding the taken record
   Pending pending = NOTHING;  // kept up to date only in builds with assertions
+  // The top record is waiting but not in the indexes yet: a search often
+  // pops the record it pushed last, and then it never needs to be there.
+  // Every other step puts it in first (settle).
+  bool unsettled = false;
 
   uint64_t key[MAX_STACK + 1];     // identity key of the record in each waiting cell
   int16_t next[MAX_STACK + 1];     // next cell in the same key chain, -1 at its end
@@ -200,9 +207,18 @@ const Ruler& take(CandidateStack& s);
 /// would. Requires a pop and nothing pushed or taken since.
 void restore(CandidateStack& s);
 
+void settleTop(CandidateStack& s);
+
+/// Puts the top record into the indexes if its commit left it out.
+inline void settle(CandidateStack& s) {
+  if (s.unsettled) settleTop(s);
+}
+
 /// True when a waiting record has identity key k and satisfies same.
+/// Requires a settled stack.
 template <class Same>
 bool holds(const CandidateStack& s, uint64_t k, Same same) {
+  assert(!s.unsettled);
   for (int c = s.head[k & (KEY_BUCKETS - 1)] - 1; c >= 0; c = s.next[c])
     if (s.key[c] == k && same(s.cells[c])) return true;
   return false;
@@ -220,7 +236,18 @@ inline Ruler& freeSlot(CandidateStack& s) {
 
 /// Makes the record written into freeSlot a waiting one, with identity key k.
 /// Requires a freeSlot since the last pop or commit.
-void commit(CandidateStack& s, uint64_t k);
+inline void commit(CandidateStack& s, uint64_t k) {
+  assert(s.pending == FILLING && s.stack < MAX_STACK);
+#ifndef NDEBUG
+  s.pending = NOTHING;
+#endif
+  settle(s);
+  const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
+  assert(hasRank(s.cells[cell].vek, s.cells[cell].t));
+  s.key[cell] = k;
+  s.unsettled = true;
+  ++s.stack;
+}
 
 // Admission, the one rule for storing a record: a full stack refuses it
 // without a duplicate test; a record equal to a waiting one is not stored;
@@ -232,6 +259,7 @@ void commit(CandidateStack& s, uint64_t k);
 template <class Same, class Build>
 int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
   if (s.stack >= MAX_STACK) return -1;
+  settle(s);
   if (holds(s, key, same)) return 0;
   build(freeSlot(s));
   commit(s, key);
