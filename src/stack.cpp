@@ -46,7 +46,7 @@ namespace {
 // Duplicate index.
 
 void link(CandidateStack& s, int slot) {
-  int16_t& first = s.head[s.key[slot] & (KEY_BUCKETS - 1)];
+  int16_t& first = s.head[keyBucket(s.key[slot])];
   s.next[slot] = static_cast<int16_t>(first - 1);
   s.prev[slot] = -1;
   if (first > 0) s.prev[first - 1] = static_cast<int16_t>(slot);
@@ -59,7 +59,7 @@ void unlink(CandidateStack& s, int slot) {
   if (before >= 0)
     s.next[before] = static_cast<int16_t>(after);
   else
-    s.head[s.key[slot] & (KEY_BUCKETS - 1)] = static_cast<int16_t>(after + 1);
+    s.head[keyBucket(s.key[slot])] = static_cast<int16_t>(after + 1);
   if (after >= 0) s.prev[after] = static_cast<int16_t>(before);
 }
 

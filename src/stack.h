@@ -54,12 +54,10 @@ void swap(int i, int j, Ruler* rs);
 // of its parent's without forming the child's marks. Equal records have equal
 // keys; the converse is checked mark by mark.
 
-/// splitmix64's finalizer: every input bit reaches every output bit.
+/// Multiplicative hashing: every bit of x reaches the high bits of the
+/// product, which the duplicate index takes its chains from (keyBucket).
 constexpr uint64_t mix(uint64_t x) {
-  x += 0x9e3779b97f4a7c15u;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-  return x ^ (x >> 31);
+  return x * 0xbf58476d1ce4e5b9u;
 }
 
 constexpr uint64_t ALPHA = 0x9e3779b97f4a7c15u;  // odd, so it has an inverse modulo 2^64
@@ -113,7 +111,13 @@ constexpr int POSITION_WORDS = (MAX_STACK + 63) / 64;
 constexpr int RANK_WORDS = (RANKS + 63) / 64;
 constexpr int SUMMARY_WORDS = (RANK_WORDS + 63) / 64;
 static_assert(SUMMARY_WORDS <= 64, "one word summarizes the summary");
-constexpr int KEY_BUCKETS = 8192;  // duplicate-index chains, a power of two
+constexpr int KEY_BITS = 13;
+constexpr int KEY_BUCKETS = 1 << KEY_BITS;  // duplicate-index chains
+
+/// The chain of the key k: its high bits, where keyOf mixes best.
+constexpr std::size_t keyBucket(uint64_t k) {
+  return static_cast<std::size_t>(k >> (64 - KEY_BITS));
+}
 
 constexpr std::array<int16_t, MAX_STACK> identityOrder() {
   std::array<int16_t, MAX_STACK> order{};
@@ -219,7 +223,7 @@ inline void settle(CandidateStack& s) {
 template <class Same>
 bool holds(const CandidateStack& s, uint64_t k, Same same) {
   assert(!s.unsettled);
-  for (int c = s.head[k & (KEY_BUCKETS - 1)] - 1; c >= 0; c = s.next[c])
+  for (int c = s.head[keyBucket(k)] - 1; c >= 0; c = s.next[c])
     if (s.key[c] == k && same(s.cells[c])) return true;
   return false;
 }
