@@ -42,7 +42,7 @@ struct Ruler {
   float ave;           // mean score (selection only)
   int32_t markSum;     // selection: the sum of the marks
   int32_t squareSum;   // selection: the sum of their squares
-  uint64_t powerSum;   // selection: the sum of ALPHA^m over the marks m, of the identity key
+  uint64_t powerSum;   // selection: the sum of ALPHA^m over the marks m (the identity key's)
   uint64_t bits[MARK_WORDS];    // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0
@@ -51,7 +51,8 @@ struct Ruler {
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
-static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 8 * PLANES + 2 * MAX_TAC);  // 4 bytes align the sums
+// Four bytes after squareSum align the sums.
+static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 8 * PLANES + 2 * MAX_TAC);
 static_assert(MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].
@@ -130,7 +131,6 @@ bool mirrorsBy(int n, MarkAt mark) {
 inline int32_t normalMark(const int32_t* tac, int n, bool mirror, int j) {
   return mirror ? tac[n - 1] - tac[n - 1 - j] : tac[j] - tac[0];
 }
-
 
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;

@@ -248,8 +248,9 @@ std::pair<int64_t, int64_t> around(double a) {
 double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const int64_t* sum2) {
   const double a = c.ave;
   if (!(std::fabs(a) < 1 << 20)) return varianza(c);
-  const auto [below, above] = around(a);
-  const auto term = [&](int64_t m) { return m * (m > below ? m - above : below - m); };
+  const std::pair<int64_t, int64_t> bounds = around(a);
+  const int64_t below = bounds.first, above = bounds.second;
+  const auto term = [below, above](int64_t m) { return m * (m > below ? m - above : below - m); };
   const int n = r.t;
   assert(n >= 2);
   const auto split = static_cast<int>(std::upper_bound(r.tac, r.tac + n, below) - r.tac);
@@ -284,7 +285,6 @@ uint64_t bytesOf(uint64_t eight) {
   assert(eight < 256);
   return BYTES_OF[eight];
 }
-
 
 // Takes from chk the pairs of the mark x with every other mark of a ruler,
 // given its marks as a set and mirrored (bit MAX_TAC-1-m for each mark m),
@@ -353,7 +353,8 @@ constexpr uint64_t reversed(uint64_t w) {
   w = (w >> 16 & 0x0000ffff0000ffffu) | (w & 0x0000ffff0000ffffu) << 16;
   return w >> 32 | w << 32;
 }
-static_assert(reversed(1) == uint64_t{1} << 63 && reversed(0x8000000000000006u) == 0x6000000000000001u);
+static_assert(reversed(1) == uint64_t{1} << 63 &&
+              reversed(0x8000000000000006u) == 0x6000000000000001u);
 
 // The sum and the sum of squares of the positions of the bits of marks.
 std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
@@ -393,8 +394,8 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
              std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
     };
     const auto build = [&](Ruler& c) {
-      const uint64_t left = marks & ~(uint64_t{1} << x);  // the child's marks
-      const uint64_t up = marks >> x & ~uint64_t{1};                 // bit d: x + d is a mark
+      const uint64_t left = marks & ~(uint64_t{1} << x);              // the child's marks
+      const uint64_t up = marks >> x & ~uint64_t{1};                  // bit d: x + d is a mark
       const uint64_t down = mirrored >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
       // Each count loses up + down, 0, 1 or 2: its low bit is up ^ down and
       // its high bit up & down, which never meets a borrow from the low one.
@@ -457,8 +458,8 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       assert(sameSets(fromScratch, c) && sameSums(fromScratch, c) && samePlanes(fromScratch, c));
       Ruler scored = c;
       score(scored);
-      assert(std::memcmp(&scored.corr, &c.corr, sizeof c.corr) == 0 &&
-             std::memcmp(&scored.ave, &c.ave, sizeof c.ave) == 0);
+      assert(std::bit_cast<uint32_t>(scored.corr) == std::bit_cast<uint32_t>(c.corr) &&
+             std::bit_cast<uint32_t>(scored.ave) == std::bit_cast<uint32_t>(c.ave));
 #endif
     };
     // A full stack loses the child.
@@ -652,7 +653,8 @@ struct PaddedSet {
     constexpr int SHIFT = 64 * MARK_WORDS - MAX_TAC;
     static_assert(SHIFT > 0 && SHIFT < 64);
     uint64_t turned[MARK_WORDS + 1] = {};
-    for (int q = 0; q < MARK_WORDS; ++q) turned[q] = reversed(marks.words[BELOW + MARK_WORDS - 1 - q]);
+    for (int q = 0; q < MARK_WORDS; ++q)
+      turned[q] = reversed(marks.words[BELOW + MARK_WORDS - 1 - q]);
     for (int q = 0; q < MARK_WORDS; ++q)
       words[BELOW + q] = turned[q] >> SHIFT | turned[q + 1] << (64 - SHIFT);
   }
@@ -689,7 +691,6 @@ void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* d
   dst[pos] = static_cast<Mark>(v);
 }
 
-
 // A stored addition ruler as its children are made: its marks, all in
 // [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
 // x), the distances they measure just above the reach, and the key sums of
@@ -704,9 +705,9 @@ struct Parent {
   PaddedSet marks;
   PaddedSet mirrored;
   int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
-  uint64_t beyond = 0;  // bit i: r measures the distance vek + 1 + i
-  uint64_t up = 0;      // sum of ALPHA^m over the marks m
-  uint64_t down = 0;    // sum of ALPHA^-m
+  uint64_t beyond = 0;              // bit i: r measures the distance vek + 1 + i
+  uint64_t up = 0;                  // sum of ALPHA^m over the marks m
+  uint64_t down = 0;                // sum of ALPHA^-m
 
   explicit Parent(const Ruler& ruler) : r(ruler) {
     assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
@@ -805,9 +806,8 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
   const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
   if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
-  const uint64_t key = keyOf(w, t,
-                             mirror ? power(last) * (p.down + power(-m))
-                                    : power(-first) * (p.up + power(m)));
+  const uint64_t key =
+      keyOf(w, t, mirror ? power(last) * (p.down + power(-m)) : power(-first) * (p.up + power(m)));
   const auto tail = static_cast<std::size_t>(t);
 
   const auto sameChild = [&](const Ruler& other) {

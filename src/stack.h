@@ -85,8 +85,10 @@ inline uint64_t power(int32_t e) {
 
 /// The key of a record of reach vek with t marks whose sum of ALPHA^m is marks.
 inline uint64_t keyOf(int32_t vek, int32_t t, uint64_t marks) {
-  return mix(marks ^ (uint64_t{static_cast<uint32_t>(vek)} << 40) ^
-             (uint64_t{static_cast<uint32_t>(t)} << 20));
+  // The reach in the high half, the mark count in the low one.
+  const uint64_t shape =
+      uint64_t{static_cast<uint32_t>(vek)} * (uint64_t{1} << 32) + static_cast<uint32_t>(t);
+  return mix(marks ^ shape);
 }
 
 /// The sum of ALPHA^m over the marks of r.
