@@ -23,13 +23,13 @@ constexpr int PLANES = 6;
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
 // a record is 552 bytes, and the pool of 3000 fits in about 1.6 MiB. The
-// header comes first, so what ranks and tells records apart is in its first
-// 64 bytes. Selection rulers also carry the sums of their marks that the
-// scores and the identity key are made of, and their marks and the marks
-// that must stay as bit sets: each child updates them from its parent's
-// instead of working them out anew. Those whose marks lie below 64 carry
-// their distance counts as six bit planes instead, which their children
-// update 64 distances at a time, and the children leave chk out. Addition
+// header comes first, so what ranks records is in their first bytes.
+// Selection rulers also carry the sums of their marks that the scores and
+// the identity key are made of, and their marks and the marks that must stay
+// as bit sets: each child updates them from its parent's instead of working
+// them out anew. Those whose marks lie below 64 carry their distance counts
+// as six bit planes instead, which their children update 64 distances at a
+// time, and the children leave chk out. Addition
 // rulers as the search stores them leave chk out too (and selection's fields
 // zero): most are dropped unexamined, and the distances of one that is
 // expanded are worked out from its marks. A table left out holds leftovers,

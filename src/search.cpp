@@ -89,9 +89,21 @@ void markSets(Ruler& r) {
          std::equal(a.locked, a.locked + MARK_WORDS, b.locked);
 }
 
+// The marks that must stay for the distance d of a ruler whose marks are the
+// bits of one word, when pairs pairs are left there: both marks of a single
+// pair; of two pairs m, m + d and m + d, m + 2d, the middle one.
+constexpr uint64_t lockedBy(uint64_t marks, int32_t d, int pairs) {
+  const uint64_t starts = marks & marks >> d;
+  if (pairs == 1) return starts | starts << d;
+  if (pairs == 2) return (starts & starts >> d) << d;
+  return 0;
+}
+static_assert(lockedBy(0b1011, 1, 1) == 0b11 && lockedBy(0b10101, 2, 2) == 0b100 &&
+              lockedBy(0b110011, 4, 2) == 0);
+
 void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out);
 
-// The same for marks in several words (bitsAt with MARK_WORDS zero words
+// lockedBy for marks in several words (bitsAt with MARK_WORDS zero words
 // above), added to lockedAt.
 void lockNewly(const uint64_t* bitsAt, int32_t d, int count, uint64_t* lockedAt) {
   if (count > 2) return;
@@ -190,18 +202,8 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lo
     for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
     uint64_t locked = 0;
     for (int32_t d = 1; d <= target; ++d) {
-      const int32_t pairs = r.chk[d];
-      if (pairs > 2) continue;
-      uint64_t starts = marks & (marks >> d);
-      assert(starts != 0);
-      const int x = std::countr_zero(starts);
-      if (pairs == 1) {
-        locked |= uint64_t{1} << x | uint64_t{1} << (x + d);
-      } else {
-        starts &= starts - 1;
-        const int y = std::countr_zero(starts);
-        if (y == x + d) locked |= uint64_t{1} << y;
-      }
+      assert(r.chk[d] > 0);
+      locked |= lockedBy(marks, d, r.chk[d]);
     }
     marksAt[0] = marks;
     lockedAt[0] = locked;
@@ -240,11 +242,19 @@ std::pair<int64_t, int64_t> around(double a) {
   return {below, static_cast<double>(below) < a ? below + 1 : below};
 }
 
+// The sum that varianza divides, exact in integers, so that the division
+// gives varianza's result to the last bit: a mark m up to below = floor(a)
+// adds m (below - m), one above it m (m - above), above = ceil(a). Over the
+// marks, with low1 and low2 the sums of the marks up to below and of their
+// squares, all1 and all2 those of all the marks, that is below low1 - low2
+// + (all2 - low2) - above (all1 - low1).
+constexpr int64_t spreadSum(int64_t below, int64_t above, int64_t low1, int64_t low2, int64_t all1,
+                            int64_t all2) {
+  return below * low1 - low2 + (all2 - low2) - above * (all1 - low1);
+}
+
 // varianza of c, the child of r without the mark at index k, from the prefix
-// sums of r's marks and squares. Below floor(a) + 1 a mark m adds
-// m (floor(a) - m), from there on m (m - ceil(a)): over a run of marks that
-// is floor(a) sum1 - sum2 or sum2 - ceil(a) sum1, all exact in integers, so
-// the result is varianza's to the last bit.
+// sums of r's marks and squares.
 double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const int64_t* sum2) {
   const double a = c.ave;
   if (!(std::fabs(a) < 1 << 20)) return varianza(c);
@@ -254,8 +264,7 @@ double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const 
   const int n = r.t;
   assert(n >= 2);
   const auto split = static_cast<int>(std::upper_bound(r.tac, r.tac + n, below) - r.tac);
-  int64_t s =
-      below * sum1[split] - sum2[split] + (sum2[n] - sum2[split]) - above * (sum1[n] - sum1[split]);
+  int64_t s = spreadSum(below, above, sum1[split], sum2[split], sum1[n], sum2[n]);
   // The removed mark adds nothing, nor does the child's first mark.
   s -= term(r.tac[k]) + term(r.tac[k == 0 ? 1 : 0]);
   return static_cast<double>(s) / (c.sum - c.tac[0]);
@@ -313,6 +322,42 @@ void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, int
   }
   --chk[0];
 }
+
+// The child of the selection ruler r without its mark x, the k-th: what
+// tells it apart before it exists, and the fields that every way of building
+// it writes alike.
+struct Removal {
+  const Ruler& r;
+  const Sums& sums;
+  int32_t x;
+  int k;
+  uint64_t powers;  // the child's sum of ALPHA^m
+  uint64_t key;     // its identity key
+
+  Removal(const Ruler& ruler, const Sums& parentSums, int32_t mark, int index)
+      : r(ruler),
+        sums(parentSums),
+        x(mark),
+        k(index),
+        powers(sums.powers - power(x)),
+        key(keyOf(r.vek, r.t - 1, powers)) {}
+
+  // True when c is the child: its marks are r's without the k-th.
+  bool is(const Ruler& c) const {
+    const auto before = static_cast<std::size_t>(k), after = static_cast<std::size_t>(r.t - 1 - k);
+    return c.vek == r.vek && c.t == r.t - 1 && std::memcmp(c.tac, r.tac, before) == 0 &&
+           std::memcmp(c.tac + k, r.tac + k + 1, after) == 0;
+  }
+  // The header and the sums; every removal takes r.t pairs.
+  void header(Ruler& c) const {
+    c.t = r.t - 1;
+    c.sum = r.sum - r.t;
+    c.vek = r.vek;
+    c.markSum = sums.marks - x;
+    c.squareSum = sums.squares - x * x;
+    c.powerSum = powers;
+  }
+};
 
 // For each byte of a word and each of its values, the sum and the sum of
 // squares of the positions (in the word) of its set bits: at most
@@ -380,19 +425,12 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
   const int32_t target = r.vek;
   assert(target < SHORT && r.t <= 64);
   const uint64_t mirrored = reversed(marks) >> (63 - target);
-  const int32_t t = r.t - 1;
-  const int32_t pairs = r.sum - r.t;
+  const int32_t pairs = r.sum - r.t;  // the children's
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
     const int k = bitsIn(marks & ((uint64_t{1} << x) - 1));  // the index of x
-    const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
-    const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
-    const uint64_t powers = sums.powers - power(x);
-    const uint64_t key = keyOf(target, t, powers);
-    const auto sameChild = [&](const Ruler& c) {
-      return c.vek == target && c.t == t && std::memcmp(c.tac, r.tac, ku) == 0 &&
-             std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
-    };
+    const Removal child(r, sums, x, k);
+    const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
     const auto build = [&](Ruler& c) {
       const uint64_t left = marks & ~(uint64_t{1} << x);              // the child's marks
       const uint64_t up = marks >> x & ~uint64_t{1};                  // bit d: x + d is a mark
@@ -410,47 +448,34 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       const uint64_t many = c.planes[2] | c.planes[3] | c.planes[4] | c.planes[5];  // 4 or more
       const uint64_t touched = up | down;
       uint64_t newly = 0;
-      for (uint64_t one = c.planes[0] & ~c.planes[1] & ~many & touched; one != 0; one &= one - 1) {
-        const int32_t d = std::countr_zero(one);
-        const uint64_t starts = left & left >> d;  // the start of the one pair left
-        newly |= starts | starts << d;
-      }
-      for (uint64_t two = c.planes[1] & ~c.planes[0] & ~many & touched; two != 0; two &= two - 1) {
-        const int32_t d = std::countr_zero(two);
-        const uint64_t starts = left & left >> d;  // the starts of the two pairs left
-        newly |= (starts & starts >> d) << d;      // the middle of m, m + d, m + 2d
-      }
+      for (uint64_t one = c.planes[0] & ~c.planes[1] & ~many & touched; one != 0; one &= one - 1)
+        newly |= lockedBy(left, std::countr_zero(one), 1);
+      for (uint64_t two = c.planes[1] & ~c.planes[0] & ~many & touched; two != 0; two &= two - 1)
+        newly |= lockedBy(left, std::countr_zero(two), 2);
       c.bits[0] = left;
       c.locked[0] = locked | newly;
       std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
       std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
-      // Both copies stay within the 64 marks a word holds; what lands from
-      // t - 1 on are leftovers.
+      // Each copy moves 64 bytes, within tac (k + 65 <= 128); the bytes from
+      // t on are leftovers.
       std::memcpy(c.tac, r.tac, 64);
       std::memcpy(c.tac + k, r.tac + k + 1, 64);
-      c.t = t;
-      c.sum = pairs;
-      c.vek = target;
-      c.markSum = sums.marks - x;
-      c.squareSum = sums.squares - x * x;
-      c.powerSum = powers;
+      child.header(c);
       // The scores as score(c) gives them, from the sums of the marks, as
       // spread has them; the child's first mark is 0, which adds nothing.
+      // The squares of 64 marks below 64 sum to less than 2^18, so a is small.
       c.ave = static_cast<float>(static_cast<double>(c.squareSum) / pairs);
       const double a = c.ave;
-      if (!(a < 1 << 20)) {
-        c.corr = static_cast<float>(varianza(c) / a);
-      } else {
-        const auto [below, above] = around(a);
-        const int64_t all1 = c.markSum, all2 = c.squareSum;
-        int64_t v = below * all1 - all2;  // when every mark is at most below
-        if (below < target) {
-          const auto [low1, low2] = bitSums(left & ((uint64_t{2} << below) - 1));
-          v = (below + above) * low1 - 2 * low2 + all2 - above * all1;
-        }
-        c.corr = static_cast<float>(static_cast<double>(v) / pairs / a);
+      assert(a < 1 << 20);
+      const auto [below, above] = around(a);
+      const int64_t all1 = c.markSum, all2 = c.squareSum;
+      int64_t v = spreadSum(below, above, all1, all2, all1, all2);  // every mark up to below
+      if (below < target) {
+        const auto [low1, low2] = bitSums(left & ((uint64_t{2} << below) - 1));
+        v = spreadSum(below, above, low1, low2, all1, all2);
       }
-      assert(c.tac[0] == 0 && identity(c) == key);
+      c.corr = static_cast<float>(static_cast<double>(v) / pairs / a);
+      assert(c.tac[0] == 0 && identity(c) == child.key);
 #ifndef NDEBUG
       Ruler fromScratch = c;
       recount(fromScratch);
@@ -463,15 +488,18 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
 #endif
     };
     // A full stack loses the child.
-    (void)admit(s.cand, key, sameChild, build);
+    (void)admit(s.cand, child.key, sameChild, build);
   }
 }
 
-// pushSub for the other rulers: marks in several words, or sets left out.
+// pushSub for the other rulers: marks in several words, or a ruler whose
+// sets were left out, which the search's own children do only from 64 on,
+// and a ruler made elsewhere, which carries no sets, sums or planes.
 [[gnu::noinline]] void pushLong(Search& s, const Ruler& r, int32_t target) {
   Sums sums{r.markSum, r.squareSum, r.powerSum};
   uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
   if (r.bits[0] == 0) {
+    // Worked out from the marks and counts.
     lockedMarks(r, target, marksAt, lockedAt);
     sums = sumsOf(r);
   } else {
@@ -518,12 +546,8 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       while (r.tac[k] < x) ++k;
       const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
       const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
-      const uint64_t powers = sums.powers - power(x);
-      const uint64_t key = keyOf(r.vek, t, powers);
-      const auto sameChild = [&](const Ruler& c) {
-        return c.vek == r.vek && c.t == t && std::memcmp(c.tac, r.tac, ku) == 0 &&
-               std::memcmp(c.tac + k, r.tac + k + 1, tail) == 0;
-      };
+      const Removal child(r, sums, x, k);
+      const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
         if (many) {
@@ -536,6 +560,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         if (lazy) {
           // Left out (bits[0] = 0): worked out if the child is expanded.
           std::fill(std::begin(c.bits), std::end(c.bits), 0);
+          std::fill(std::begin(c.locked), std::end(c.locked), 0);
         } else {
           // A mark that must stay in r must stay in c too; others come to
           // where a distance loses one of its last pairs.
@@ -552,16 +577,11 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
         std::fill(std::begin(c.planes), std::end(c.planes), 0);  // for marks below 64 only
-        c.t = t;
-        c.sum = r.sum - r.t;
-        c.vek = r.vek;
-        c.markSum = sums.marks - x;
-        c.squareSum = sums.squares - x * x;
-        c.powerSum = powers;
+        child.header(c);
         // The scores as score(c) gives them, from r's sums.
         c.ave = static_cast<float>((squares - x * x) / c.sum);
         c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
-        assert(identity(c) == key);
+        assert(identity(c) == child.key);
 #ifndef NDEBUG
         Ruler fromScratch = c;
         markSets(fromScratch);
@@ -569,7 +589,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
 #endif
       };
       // A full stack loses the child.
-      (void)admit(s.cand, key, sameChild, build);
+      (void)admit(s.cand, child.key, sameChild, build);
     }
   }
 }
@@ -588,12 +608,13 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
     Ruler fresh = r;
     recount(fresh);
     markSets(fresh);
-    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r) &&
-           (target >= SHORT || samePlanes(fresh, r)));
+    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r));
+    assert(target < SHORT ? samePlanes(fresh, r)
+                          : std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
   }
 #endif
-  // The sets and the sums: carried by r, or, when the sets were left out
-  // (bits[0] is 0, which a ruler with the mark 0 never has), worked out.
+  // The sets, sums and planes carried by r, unless the sets were left out:
+  // bits[0] is 0, which a ruler with the mark 0 never has.
   if (target < SHORT && r.bits[0] != 0)
     pushShort(s, r, r.bits[0], r.locked[0], Sums{r.markSum, r.squareSum, r.powerSum}, r.planes);
   else
@@ -802,7 +823,7 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
   const int32_t last = std::max(rLast, m);
   // Nearly every child is mirrored, so that form comes first; the mirror
   // test reads it from the end, negated, which keeps the gaps.
-  Mark childMarks[MAX_TAC + 2 * Parent::SLACK];
+  Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 7 bytes past the t
   insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
   const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
   if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);

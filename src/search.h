@@ -77,6 +77,9 @@ void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
 Status addvek(Search& s, int32_t n, Ruler& best);
 
 /// One whole search of the given mode for n: the start step, then the driver.
+/// best is a record as the search keeps it: its marks, reach, mark count,
+/// pair counter and scores are what the result line shows; its distance
+/// table may have been left out (see Ruler).
 Status search(Search& s, Mode mode, int32_t n, Ruler& best);
 
 }  // namespace selvek

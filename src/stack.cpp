@@ -230,14 +230,6 @@ const Ruler& take(CandidateStack& s) {
   return s.cells[s.spare];
 }
 
-void restore(CandidateStack& s) {
-  assert(s.pending == POPPED && s.stack < MAX_STACK);
-#ifndef NDEBUG
-  s.pending = FILLING;
-#endif
-  commit(s, s.key[s.rstack[static_cast<std::size_t>(s.stack)]]);
-}
-
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   assert(s.stack == MAX_STACK && s.pending != FILLING);
   settle(s);

@@ -131,7 +131,7 @@ constexpr std::array<int16_t, MAX_STACK> identityOrder() {
 // between pops and pushes.
 enum Pending : uint8_t {
   NOTHING = 0,
-  POPPED = 1,   // the popped record sits at position stack, to take or restore
+  POPPED = 1,   // the popped record sits at position stack, to take
   FILLING = 2,  // a free cell was handed out and awaits its commit
 };
 
@@ -150,8 +150,8 @@ enum Pending : uint8_t {
 //   highest rank in use, the worst the highest position of the lowest rank:
 //   min and max break ties towards the highest index in the same way.
 // The record pushed last may wait outside both (unsettled): a pop that takes
-// it, as the selection search's next pop mostly does, then leaves them as
-// they are, and any other step puts it in first.
+// it, as the next pop of the long selection searches mostly does, then
+// leaves them as they are, and any other step puts it in first.
 // Everything is fixed-size; a search never allocates. Only the small tables
 // are initialized: the records and the per-cell and per-set entries are
 // written before they are read, so a stack can be allocated without
@@ -209,10 +209,8 @@ int popr(CandidateStack& s, int selector);
 /// a pop and no push since.
 const Ruler& take(CandidateStack& s);
 
-/// Pushes back the record that the last pop removed, as pushr of a copy of it
-/// would. Requires a pop and nothing pushed or taken since.
-void restore(CandidateStack& s);
-
+/// Puts the top record, whose commit left it out, into the indexes.
+/// Requires an unsettled top.
 void settleTop(CandidateStack& s);
 
 /// Puts the top record into the indexes if its commit left it out.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -53,6 +54,32 @@ TEST_F(SearchTest, SelectionStartPushesTheChildrenInMarkOrder) {
   EXPECT_EQ(marks(second), (std::vector<int32_t>{0, 1, 3}));
   EXPECT_EQ(second.vek, 3);
   EXPECT_EQ(line(second), SELECT_3);
+}
+
+// A ruler made elsewhere carries none of the sets, sums and bit planes that
+// the search keeps in its own records: pushSub works them out, and the
+// search goes on exactly as from init. Rulers below 64 marks and above.
+TEST_F(SearchTest, PushSubWorksOutWhatARulerMadeElsewhereDoesNotCarry) {
+  const auto same = [](const Ruler& a, const Ruler& b) {
+    return marks(a) == marks(b) && a.vek == b.vek && a.sum == b.sum &&
+           std::bit_cast<uint32_t>(a.corr) == std::bit_cast<uint32_t>(b.corr) &&
+           std::bit_cast<uint32_t>(a.ave) == std::bit_cast<uint32_t>(b.ave);
+  };
+  for (const int32_t n : {10, 63, 64, 100}) {
+    SCOPED_TRACE(n);
+    Ruler made = ruler(upTo(n + 1), n);
+    score(made);
+    const auto other = std::make_unique<Search>();
+    ASSERT_EQ(pushSub(*other, made, n), Status::found);
+    ASSERT_EQ(init(*s, n), Status::found);
+    ASSERT_EQ(other->cand.stack, s->cand.stack);
+    for (int i = 0; i < s->cand.stack; ++i)
+      EXPECT_TRUE(same(at(other->cand, i), at(s->cand, i))) << "position " << i;
+    Ruler a{}, b{};
+    ASSERT_EQ(selvek(*other, n, a), Status::found);
+    ASSERT_EQ(selvek(*s, n, b), Status::found);
+    EXPECT_TRUE(same(a, b)) << line(a) << line(b);
+  }
 }
 
 TEST_F(SearchTest, StatusesOfSearchesWithNothingToDo) {

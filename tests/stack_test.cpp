@@ -288,16 +288,6 @@ TEST_F(StackProtocolDeathTest, TakeNeedsAPopAndNoPushSince) {
   EXPECT_DEATH((void)take(*s), "");  // taken already
 }
 
-TEST_F(StackProtocolDeathTest, RestoreNeedsAPopAndNothingPushedOrTakenSince) {
-  EXPECT_DEATH(restore(*s), "");
-  (void)popr(*s, POP_WORST);
-  (void)take(*s);
-  EXPECT_DEATH(restore(*s), "");
-  (void)popr(*s, POP_WORST);
-  ASSERT_EQ(pushr(*s, rec('C', 3, {0, 2, 3})), 1);
-  EXPECT_DEATH(restore(*s), "");
-}
-
 TEST_F(StackProtocolDeathTest, FreeSlotAndCommitGoInPairs) {
   EXPECT_DEATH(commit(*s, 0), "");
   (void)freeSlot(*s);
