@@ -29,11 +29,11 @@ constexpr int PLANES = 6;
 // as bit sets: each child updates them from its parent's instead of working
 // them out anew. Those whose marks lie below 64 carry their distance counts
 // as six bit planes instead, which their children update 64 distances at a
-// time, and the children leave chk out. Addition
-// rulers as the search stores them leave chk out too (and selection's fields
-// zero): most are dropped unexamined, and the distances of one that is
-// expanded are worked out from its marks. A table left out holds leftovers,
-// bytes never written and never read, like the entries of tac from t on.
+// time, and the children leave chk out. Addition rulers as the search
+// stores them leave chk out too (and selection's fields zero): most are
+// dropped unexamined, and the distances of one that is expanded are worked
+// out from its marks. A table left out holds leftovers, bytes never written
+// and never read, like the entries of tac from t on.
 struct Ruler {
   int32_t t;           // number of marks
   int32_t sum;         // pair counter, the divisor of the mean score
