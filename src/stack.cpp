@@ -240,8 +240,8 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
     (void)popAt(s, i);
     return true;
   }
-  // The worst stays, where popping and restoring it would leave it: on top,
-  // and the top record in its position. That order decides later ties, so
+  // The worst stays, where popping it and pushing it back would leave it: on
+  // top, and the top record in its position. That order decides later ties, so
   // it is kept; the key chains are not touched, since no chain order shows.
   const int top = s.stack - 1;
   if (i == top) return false;
