@@ -80,6 +80,14 @@ void markSets(Ruler& r) {
   return std::equal(a.planes, a.planes + PLANES, b.planes);
 }
 
+// True when r's scores are score's, bit for bit (varianza reads the stored
+// ave, which is checked first).
+[[maybe_unused]] bool scoredAsScore(const Ruler& r) {
+  return std::bit_cast<uint32_t>(static_cast<float>(media(r))) == std::bit_cast<uint32_t>(r.ave) &&
+         std::bit_cast<uint32_t>(static_cast<float>(varianza(r) / r.ave)) ==
+             std::bit_cast<uint32_t>(r.corr);
+}
+
 [[maybe_unused]] bool sameSums(const Ruler& a, const Ruler& b) {
   return a.markSum == b.markSum && a.squareSum == b.squareSum && a.powerSum == b.powerSum;
 }
@@ -412,6 +420,30 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   return {sum1, sum2};
 }
 
+// True when a selection ruler whose marks lie below 64 carries the sets,
+// sums and bit planes that its marks give, worked out here from the marks
+// alone: the count at each distance d is the number of marks m with m + d
+// a mark too.
+[[maybe_unused]] bool carriesItsOwn(const Ruler& r) {
+  uint64_t marks = 0;
+  Sums sums;
+  for (int j = 0; j < r.t; ++j) {
+    marks |= uint64_t{1} << r.tac[j];
+    sums.marks += r.tac[j];
+    sums.squares += r.tac[j] * r.tac[j];
+    sums.powers += power(r.tac[j]);
+  }
+  uint64_t locked = 0, planes[PLANES] = {};
+  for (int32_t d = 1; d < 64; ++d) {
+    const int pairs = bitsIn(marks & marks >> d);
+    if (d <= r.vek) locked |= lockedBy(marks, d, pairs);
+    for (int j = 0; j < PLANES; ++j) planes[j] |= uint64_t{pairs >> j & 1u} << d;
+  }
+  return marks == r.bits[0] && locked == r.locked[0] &&
+         std::equal(planes, planes + PLANES, r.planes) && sums.marks == r.markSum &&
+         sums.squares == r.squareSum && sums.powers == r.powerSum;
+}
+
 // pushSub for a ruler whose marks, and so all its distances, lie below 64:
 // the searches that take longest. Its marks are the bits of marks, those
 // that must stay the bits of locked, and its counts the bit planes planes.
@@ -475,17 +507,9 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         v = spreadSum(below, above, low1, low2, all1, all2);
       }
       c.corr = static_cast<float>(static_cast<double>(v) / pairs / a);
-      assert(c.tac[0] == 0 && identity(c) == child.key);
-#ifndef NDEBUG
-      Ruler fromScratch = c;
-      recount(fromScratch);
-      markSets(fromScratch);
-      assert(sameSets(fromScratch, c) && sameSums(fromScratch, c) && samePlanes(fromScratch, c));
-      Ruler scored = c;
-      score(scored);
-      assert(std::bit_cast<uint32_t>(scored.corr) == std::bit_cast<uint32_t>(c.corr) &&
-             std::bit_cast<uint32_t>(scored.ave) == std::bit_cast<uint32_t>(c.ave));
-#endif
+      // The sets, sums and planes are checked when the child is expanded
+      // (pushSub); its scores, which the driver reads either way, here.
+      assert(c.tac[0] == 0 && identity(c) == child.key && scoredAsScore(c));
     };
     // A full stack loses the child.
     (void)admit(s.cand, child.key, sameChild, build);
@@ -581,7 +605,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         // The scores as score(c) gives them, from r's sums.
         c.ave = static_cast<float>((squares - x * x) / c.sum);
         c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
-        assert(identity(c) == child.key);
+        assert(identity(c) == child.key && scoredAsScore(c));
 #ifndef NDEBUG
         Ruler fromScratch = c;
         markSets(fromScratch);
@@ -604,13 +628,14 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
   if (target < 1) return Status::found;
 #ifndef NDEBUG
-  if (r.bits[0] != 0) {
+  if (r.bits[0] != 0 && target < SHORT) {
+    assert(r.vek == target && carriesItsOwn(r));
+  } else if (r.bits[0] != 0) {
     Ruler fresh = r;
     recount(fresh);
     markSets(fresh);
-    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r));
-    assert(target < SHORT ? samePlanes(fresh, r)
-                          : std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
+    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r) &&
+           std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
   }
 #endif
   // The sets, sums and planes carried by r, unless the sets were left out:
