@@ -68,16 +68,12 @@ void markSets(Ruler& r) {
   std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
 }
 
-// Counts chk anew from the marks, for the checks of the rulers that leave
-// it out.
+// Counts chk anew from the marks, for the checks of the counts that a child
+// updates from its parent's.
 [[maybe_unused]] void recount(Ruler& r) {
   std::fill(std::begin(r.chk), std::end(r.chk), 0);
   for (int i = 0; i < r.t; ++i)
     for (int j = i; j < r.t; ++j) ++r.chk[r.tac[j] - r.tac[i]];
-}
-
-[[maybe_unused]] bool samePlanes(const Ruler& a, const Ruler& b) {
-  return std::equal(a.planes, a.planes + PLANES, b.planes);
 }
 
 // True when r's scores are score's, bit for bit (varianza reads the stored
