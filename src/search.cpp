@@ -433,7 +433,8 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   for (int32_t d = 1; d < 64; ++d) {
     const int pairs = bitsIn(marks & marks >> d);
     if (d <= r.vek) locked |= lockedBy(marks, d, pairs);
-    for (int j = 0; j < PLANES; ++j) planes[j] |= uint64_t{pairs >> j & 1u} << d;
+    for (int j = 0; j < PLANES; ++j)
+      planes[j] |= uint64_t{static_cast<unsigned>(pairs) >> j & 1u} << d;
   }
   return marks == r.bits[0] && locked == r.locked[0] &&
          std::equal(planes, planes + PLANES, r.planes) && sums.marks == r.markSum &&
