@@ -111,7 +111,9 @@ bool mirrors(const int32_t* tac, int n) {
 
 void normalizza(const int32_t* src, int n, int32_t* dst) {
   const bool mirror = mirrors(src, n);
-  for (int j = 0; j < n; ++j) dst[j] = normalMark(src, n, mirror, j);
+  // Mirrored about the first mark and shifted to start at 0, mark j is
+  // src[n-1] - src[n-1-j]; otherwise src[j] - src[0].
+  for (int j = 0; j < n; ++j) dst[j] = mirror ? src[n - 1] - src[n - 1 - j] : src[j] - src[0];
 }
 
 void normalizza(int32_t* tac, int n) {

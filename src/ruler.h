@@ -125,13 +125,6 @@ bool mirrorsBy(int n, MarkAt mark) {
   return false;
 }
 
-/// Mark j of the n ascending marks of tac in standard form, given whether
-/// they are mirrored: mirrored about the first mark and shifted to start at
-/// 0, mark j is tac[n-1] - tac[n-1-j]; otherwise tac[j] - tac[0].
-inline int32_t normalMark(const int32_t* tac, int n, bool mirror, int j) {
-  return mirror ? tac[n - 1] - tac[n - 1 - j] : tac[j] - tac[0];
-}
-
 /// Longest text of one record line, terminator included.
 constexpr std::size_t MAX_LINE = 4096;
 

@@ -200,8 +200,7 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lo
   std::fill(lockedAt, lockedAt + MARK_WORDS, 0);
   std::fill(marksAt, marksAt + ptrdiff_t{2} * MARK_WORDS, 0);
   if (r.tac[r.t - 1] < 64) {
-    // One word holds every mark: the common case of the short rulers that
-    // take the longest searches.
+    // One word holds every mark.
     uint64_t marks = 0;
     for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
     uint64_t locked = 0;
@@ -214,28 +213,9 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lo
     return;
   }
   for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
-  const auto lock = [lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
-  const int words = (r.tac[r.t - 1] >> 6) + 1;
   for (int32_t d = 1; d <= target; ++d) {
-    const int32_t pairs = r.chk[d];
-    if (pairs > 2) continue;
-    const int q = d >> 6, shift = d & 63;
-    int32_t previous = 0;  // the start of the first pair, once found
-    int found = 0;
-    for (int i = 0; i < words && found < pairs; ++i) {
-      const uint64_t lo = marksAt[i + q], hi = marksAt[i + q + 1];
-      uint64_t starts = marksAt[i] & (shift ? (lo >> shift | hi << (64 - shift)) : lo);
-      for (; starts != 0 && found < pairs; starts &= starts - 1, ++found) {
-        const int32_t x = i * 64 + std::countr_zero(starts);
-        if (pairs == 1) {
-          lock(x);
-          lock(x + d);
-        } else if (found == 1 && x == previous + d) {
-          lock(x);
-        }
-        previous = x;
-      }
-    }
+    assert(r.chk[d] > 0);
+    lockNewly(marksAt, d, r.chk[d], lockedAt);
   }
 }
 
@@ -405,6 +385,17 @@ constexpr uint64_t reversed(uint64_t w) {
 static_assert(reversed(1) == uint64_t{1} << 63 &&
               reversed(0x8000000000000006u) == 0x6000000000000001u);
 
+// The mirror image of a set of MARK_WORDS words: bit MAX_TAC-1-m for each
+// bit m of in. Reversing the words moves m to 64 * MARK_WORDS - 1 - m, which
+// lies 64 * MARK_WORDS - MAX_TAC above.
+void mirrorImage(const uint64_t* in, uint64_t* out) {
+  constexpr int SHIFT = 64 * MARK_WORDS - MAX_TAC;
+  static_assert(SHIFT > 0 && SHIFT < 64);
+  uint64_t turned[MARK_WORDS + 1] = {};
+  for (int q = 0; q < MARK_WORDS; ++q) turned[q] = reversed(in[MARK_WORDS - 1 - q]);
+  for (int q = 0; q < MARK_WORDS; ++q) out[q] = turned[q] >> SHIFT | turned[q + 1] << (64 - SHIFT);
+}
+
 // The sum and the sum of squares of the positions of the bits of marks.
 std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   int64_t sum1 = 0, sum2 = 0;
@@ -422,20 +413,16 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
 // a mark too.
 [[maybe_unused]] bool carriesItsOwn(const Ruler& r) {
   uint64_t marks = 0;
-  Sums sums;
-  for (int j = 0; j < r.t; ++j) {
-    marks |= uint64_t{1} << r.tac[j];
-    sums.marks += r.tac[j];
-    sums.squares += r.tac[j] * r.tac[j];
-    sums.powers += power(r.tac[j]);
-  }
-  uint64_t locked = 0, planes[PLANES] = {};
+  for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
+  Count counts[64] = {};
+  uint64_t locked = 0;
   for (int32_t d = 1; d < 64; ++d) {
-    const int pairs = bitsIn(marks & marks >> d);
-    if (d <= r.vek) locked |= lockedBy(marks, d, pairs);
-    for (int j = 0; j < PLANES; ++j)
-      planes[j] |= uint64_t{static_cast<unsigned>(pairs) >> j & 1u} << d;
+    counts[d] = static_cast<Count>(bitsIn(marks & marks >> d));
+    if (d <= r.vek) locked |= lockedBy(marks, d, counts[d]);
   }
+  uint64_t planes[PLANES];
+  countPlanes(counts, planes);
+  const Sums sums = sumsOf(r);
   return marks == r.bits[0] && locked == r.locked[0] &&
          std::equal(planes, planes + PLANES, r.planes) && sums.marks == r.markSum &&
          sums.squares == r.squareSum && sums.powers == r.powerSum;
@@ -540,11 +527,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
   // one by one.
   const bool many = r.t >= MANY_MARKS;
   uint64_t mirrored[2 * MARK_WORDS] = {};
-  if (many)
-    for (int j = 0; j < r.t; ++j) {
-      const int32_t m = MAX_TAC - 1 - r.tac[j];
-      mirrored[m >> 6] |= uint64_t{1} << (m & 63);
-    }
+  if (many) mirrorImage(marksAt, mirrored);
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
   sum1[0] = sum2[0] = 0;
@@ -602,12 +585,9 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         // The scores as score(c) gives them, from r's sums.
         c.ave = static_cast<float>((squares - x * x) / c.sum);
         c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
+        // The sets, sums and counts are checked when the child is expanded
+        // (pushSub); its scores, which the driver reads either way, here.
         assert(identity(c) == child.key && scoredAsScore(c));
-#ifndef NDEBUG
-        Ruler fromScratch = c;
-        markSets(fromScratch);
-        assert(sameSums(fromScratch, c) && (c.bits[0] == 0 || sameSets(fromScratch, c)));
-#endif
       };
       // A full stack loses the child.
       (void)admit(s.cand, child.key, sameChild, build);
@@ -690,16 +670,9 @@ struct PaddedSet {
     words[i >> 6] |= uint64_t{1} << (i & 63);
   }
   // Sets this to the mirror image of marks: position MAX_TAC-1-x for each
-  // position x of marks. Reversing the MARK_WORDS words moves x to
-  // 64 * MARK_WORDS - 1 - x, which lies 64 * MARK_WORDS - MAX_TAC above.
+  // position x of marks.
   void mirror(const PaddedSet& marks) {
-    constexpr int SHIFT = 64 * MARK_WORDS - MAX_TAC;
-    static_assert(SHIFT > 0 && SHIFT < 64);
-    uint64_t turned[MARK_WORDS + 1] = {};
-    for (int q = 0; q < MARK_WORDS; ++q)
-      turned[q] = reversed(marks.words[BELOW + MARK_WORDS - 1 - q]);
-    for (int q = 0; q < MARK_WORDS; ++q)
-      words[BELOW + q] = turned[q] >> SHIFT | turned[q + 1] << (64 - SHIFT);
+    mirrorImage(marks.words + BELOW, words + BELOW);
   }
   // Bit i is position b + i.
   uint64_t from(int32_t b) const {
