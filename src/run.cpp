@@ -3,13 +3,17 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -17,6 +21,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 #include "ruler.h"
 #include "search.h"
@@ -267,6 +272,60 @@ class Pipeline {
   unsigned started_ = 0;  // workers running, the first ones of workers_
 };
 
+// The search context of a run without workers, which pays for first
+// touching its pool in every process: some four hundred page faults when a
+// search fills it, more than such a search itself costs. The first cells,
+// all that a small search uses, stay in ordinary pages; the rest of the pool
+// starts at a huge page boundary, and the kernel is asked to back those
+// 2 MiB with one huge page (transparent huge pages, where madvise asks for
+// them), which takes one fault. Where the kernel gives ordinary pages, or the
+// larger mapping does not fit, the context is the same in ordinary memory.
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+constexpr std::size_t SMALL_CELLS = 128;  // cells before the boundary, 69 KiB
+
+struct Unmap {
+  void* base = nullptr;  // the mapping, and its length
+  std::size_t length = 0;
+  void operator()(Search* s) const {
+    s->~Search();
+    munmap(base, length);
+  }
+};
+using MappedSearch = std::unique_ptr<Search, Unmap>;
+
+MappedSearch mapSearch() {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto pageDown = [page](std::uintptr_t a) { return a / page * page; };
+  const auto pageUp = [page](std::uintptr_t a) { return (a + page - 1) / page * page; };
+  static_assert(std::is_standard_layout_v<Search> && std::is_standard_layout_v<CandidateStack>);
+  const std::size_t boundaryAt =
+      offsetof(Search, cand) + offsetof(CandidateStack, cells) + SMALL_CELLS * sizeof(Ruler);
+  // Room for the context wherever the boundary falls, and for the whole
+  // huge page after it; what lies outside both is given back.
+  std::size_t length = boundaryAt + 2 * HUGE_PAGE;
+  void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    // Ordinary pages from the start of a mapping of just the context.
+    length = sizeof(Search);
+    mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return MappedSearch(nullptr, Unmap{});
+    return MappedSearch(new (mapped) Search, Unmap{mapped, length});
+  }
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t boundary = (start + boundaryAt + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+  const std::uintptr_t at = boundary - boundaryAt;  // where the context starts
+  const std::uintptr_t first = pageDown(at);
+  const std::uintptr_t end = std::max(pageUp(at + sizeof(Search)), boundary + HUGE_PAGE);
+  if (first > start) munmap(mapped, first - start);
+  if (start + length > end) munmap(reinterpret_cast<void*>(end), start + length - end);
+#ifdef MADV_HUGEPAGE
+  // Advice only: refused, the pages stay ordinary.
+  (void)madvise(reinterpret_cast<void*>(boundary), HUGE_PAGE, MADV_HUGEPAGE);
+#endif
+  return MappedSearch(new (reinterpret_cast<void*>(at)) Search,
+                      Unmap{reinterpret_cast<void*>(first), end - first});
+}
+
 int outOfMemory(std::FILE* err) {
   std::fputs(NO_MEMORY_TEXT, err);
   std::fflush(err);
@@ -291,7 +350,7 @@ int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers
     Pipeline pipeline(job, searchFn, stop);
     if (pipeline.start(workers) > 0) return pipeline.write(out, err);
   }
-  const std::unique_ptr<Search> s(new (std::nothrow) Search);
+  const MappedSearch s = mapSearch();
   if (!s) return outOfMemory(err);
   s->debug = job.debug;
   s->coeff = job.coeff;

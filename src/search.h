@@ -25,12 +25,12 @@ enum class Status {
 // it empty (also when it is cancelled), so one context serves any number of
 // searches in a row; searches that run at once each need their own.
 struct Search {
-  CandidateStack cand;                        // the open candidates
   int32_t debug = 0;                          // 1: write each new best to trace
   float coeff = 0.5f;                         // selection pruning coefficient
   std::FILE* trace = stderr;                  // where debug lines go
   const std::atomic<bool>* cancel = nullptr;  // when set and true: stop at the next record
   int32_t waiting = 0;  // records that were waiting when the last search was cancelled
+  CandidateStack cand;  // the open candidates, last: its pool ends the context
 };
 
 /// The selection search's start record: the marks 0..n with their distance

@@ -121,9 +121,12 @@ constexpr std::size_t keyBucket(uint64_t k) {
   return static_cast<std::size_t>(k >> (64 - KEY_BITS));
 }
 
-constexpr std::array<int16_t, MAX_STACK> identityOrder() {
+// Position i starts in cell i + 1 and cell 0 is the spare: a search takes
+// the cells from the lowest up, so a small one touches only the first few.
+constexpr std::array<int16_t, MAX_STACK> firstCells() {
   std::array<int16_t, MAX_STACK> order{};
-  for (int i = 0; i < MAX_STACK; ++i) order[static_cast<std::size_t>(i)] = static_cast<int16_t>(i);
+  for (int i = 0; i < MAX_STACK; ++i)
+    order[static_cast<std::size_t>(i)] = static_cast<int16_t>(i + 1);
   return order;
 }
 
@@ -157,11 +160,10 @@ enum Pending : uint8_t {
 // written before they are read, so a stack can be allocated without
 // clearing its megabytes.
 struct CandidateStack {
-  Ruler cells[MAX_STACK + 1];                               // record storage
-  std::array<int16_t, MAX_STACK> rstack = identityOrder();  // cell of each position
-  int32_t stack = 0;                                        // number of waiting records
+  std::array<int16_t, MAX_STACK> rstack = firstCells();  // cell of each position
+  int32_t stack = 0;                                     // number of waiting records
 
-  int16_t spare = MAX_STACK;  // the cell outside rstack, holding the taken record
+  int16_t spare = 0;          // the cell outside rstack, holding the taken record
   Pending pending = NOTHING;  // kept up to date only in builds with assertions
   // The top record is waiting but not in the indexes yet: a search often
   // pops the record it pushed last, and then it never needs to be there.
@@ -184,6 +186,10 @@ struct CandidateStack {
   uint64_t ranksInUse[RANK_WORDS] = {};           // bit per rank with a waiting record
   uint64_t ranksSummary[SUMMARY_WORDS] = {};      // bit per nonzero word of ranksInUse
   uint64_t summaryInUse = 0;                      // bit per nonzero word of ranksSummary
+
+  // Record storage, last: the megabytes that a big search fills, after the
+  // tables that every search touches (see where a single run allocates it).
+  Ruler cells[MAX_STACK + 1];
 };
 
 /// The record at position i: waiting for i < stack, the popped one at the

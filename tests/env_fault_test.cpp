@@ -102,18 +102,22 @@ class ShortOfMemory : public testing::Test {
   }
 };
 
-// The least address space, in KiB, in which the program starts and prints its
-// version: what the binary and its libraries take, which depends on how it
-// was linked.
-int startingRoom() {
-  int low = 0, high = 1 << 16;  // fails at low, starts at high
+// The least address space, in KiB, in which the program runs args.
+int roomFor(const std::string& args) {
+  int low = 0, high = 1 << 16;  // fails at low, runs at high
   while (high - low > 64) {
     const int mid = (low + high) / 2;
     const selvek_test::Outcome o =
-        shell("ulimit -v " + std::to_string(mid) + "; exec \"$0\" -ver");
+        shell("ulimit -v " + std::to_string(mid) + "; exec \"$0\" " + args);
     (o.exitCode == 0 ? high : low) = mid;
   }
   return high;
+}
+
+// The least in which it starts and prints its version: what the binary and
+// its libraries take, which depends on how it was linked.
+int startingRoom() {
+  return roomFor("-ver");
 }
 
 // Too little for even one candidate stack (more than a megabyte) beyond what
@@ -123,6 +127,19 @@ TEST_F(ShortOfMemory, WithoutRoomForOneSearchIsReported) {
   const selvek_test::Outcome o = shell("ulimit -v " + limit + "; exec \"$0\" -s 40");
   EXPECT_TRUE(o.exitCode == 1 && o.out.empty() && o.err == "selvek: out of memory\n")
       << selvek_test::describe(o);
+}
+
+// A single search asks for more address space than its context takes, to
+// align part of its pool to a huge page; refused that, it runs in just the
+// context (about 3 MiB), with the same line.
+TEST_F(ShortOfMemory, SingleSearchRunsInTheRoomOfItsContext) {
+  const int room = roomFor("-s 40");
+  EXPECT_LT(room - startingRoom(), 4 << 10);
+  const selvek_test::Outcome limited =
+      shell("ulimit -v " + std::to_string(room) + "; exec \"$0\" -s 40");
+  const selvek_test::Outcome free = shell("exec \"$0\" -s 40");
+  EXPECT_TRUE(limited.exitCode == 0 && limited.err.empty()) << selvek_test::describe(limited);
+  EXPECT_EQ(limited.out, free.out);
 }
 
 // Room for a few workers only: the multiple run uses fewer, with the same lines.
