@@ -616,11 +616,14 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   }
 #endif
   // The sets, sums and planes carried by r, unless the sets were left out:
-  // bits[0] is 0, which a ruler with the mark 0 never has.
-  if (target < SHORT && r.bits[0] != 0)
-    pushShort(s, r, r.bits[0], r.locked[0], Sums{r.markSum, r.squareSum, r.powerSum}, r.planes);
-  else
+  // bits[0] is 0, which a ruler with the mark 0 never has. Where every mark
+  // must stay, which is where most long searches end, there is no child.
+  if (target < SHORT && r.bits[0] != 0) {
+    if ((r.bits[0] & ~r.locked[0]) != 0)
+      pushShort(s, r, r.bits[0], r.locked[0], Sums{r.markSum, r.squareSum, r.powerSum}, r.planes);
+  } else {
     pushLong(s, r, target);
+  }
   return Status::found;
 }
 
