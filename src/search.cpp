@@ -435,11 +435,15 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
 // found as bits: the distances to the marks above x are the marks from x on,
 // those to the marks below the mirrored marks (bit target - m for the mark
 // m) from target - x on. The distances left with one pair or with two that
-// lost one are where marks become locked.
-void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums,
-               const uint64_t* planes) {
+// lost one are where marks become locked. FEW: r has at most 32 marks, so
+// its counts take five planes and its marks half of tac's first 64 bytes.
+template <bool FEW>
+void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums,
+                 const uint64_t* planes) {
+  constexpr int USED = FEW ? PLANES - 1 : PLANES;  // planes a count may reach
+  constexpr std::size_t COPIED = FEW ? 32 : 64;    // bytes of tac moved
   const int32_t target = r.vek;
-  assert(target < SHORT && r.t <= 64);
+  assert(target < SHORT && r.t <= (FEW ? 32 : 64));
   const uint64_t mirrored = reversed(marks) >> (63 - target);
   const int32_t pairs = r.sum - r.t;  // the children's
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
@@ -456,12 +460,14 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       uint64_t borrow = up ^ down;
       c.planes[0] = planes[0] ^ borrow;
       borrow = (~planes[0] & borrow) | (up & down);
-      for (int j = 1; j < PLANES; ++j) {
+      for (int j = 1; j < USED; ++j) {
         c.planes[j] = planes[j] ^ borrow;
         borrow &= ~planes[j];
       }
       assert(borrow == 0);
-      const uint64_t many = c.planes[2] | c.planes[3] | c.planes[4] | c.planes[5];  // 4 or more
+      if constexpr (FEW) c.planes[PLANES - 1] = 0;
+      uint64_t many = 0;  // 4 or more
+      for (int j = 2; j < USED; ++j) many |= c.planes[j];
       const uint64_t touched = up | down;
       uint64_t newly = 0;
       for (uint64_t one = c.planes[0] & ~c.planes[1] & ~many & touched; one != 0; one &= one - 1)
@@ -472,10 +478,10 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
       c.locked[0] = locked | newly;
       std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
       std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
-      // Each copy moves 64 bytes, within tac (k + 65 <= 128); the bytes from
-      // t on are leftovers.
-      std::memcpy(c.tac, r.tac, 64);
-      std::memcpy(c.tac + k, r.tac + k + 1, 64);
+      // Each copy moves COPIED bytes, within tac (k + 1 + COPIED <= 2 *
+      // COPIED); the bytes from t on are leftovers.
+      std::memcpy(c.tac, r.tac, COPIED);
+      std::memcpy(c.tac + k, r.tac + k + 1, COPIED);
       child.header(c);
       // The scores as score(c) gives them, from the sums of the marks, as
       // spread has them; the child's first mark is 0, which adds nothing.
@@ -498,6 +504,14 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
     // A full stack loses the child.
     (void)admit(s.cand, child.key, sameChild, build);
   }
+}
+
+void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums,
+               const uint64_t* planes) {
+  if (r.t <= 32)
+    pushShortOf<true>(s, r, marks, locked, sums, planes);
+  else
+    pushShortOf<false>(s, r, marks, locked, sums, planes);
 }
 
 // pushSub for the other rulers: marks in several words, or a ruler whose
