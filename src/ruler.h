@@ -22,14 +22,14 @@ constexpr int PLANES = 6;
 // One candidate ruler. A plain value: copied whole wherever it travels, no
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
-// a record is 552 bytes, and the pool of 3000 fits in about 1.6 MiB. The
+// a record is 560 bytes, and the pool of 3000 fits in about 1.6 MiB. The
 // header comes first, so what ranks records is in their first bytes.
 // Selection rulers also carry the sums of their marks that the scores and
 // the identity key are made of, and their marks and the marks that must stay
 // as bit sets: each child updates them from its parent's instead of working
 // them out anew. Those whose marks lie below 64 carry their distance counts
 // as six bit planes instead, which their children update 64 distances at a
-// time, and the children leave chk out. Addition rulers as the search
+// time, and their marks mirrored too; the children leave chk out. Addition rulers as the search
 // stores them leave chk out too (and selection's fields zero): most are
 // dropped unexamined, and the distances of one that is expanded are worked
 // out from its marks. A table left out holds leftovers, bytes never written
@@ -46,13 +46,14 @@ struct Ruler {
   uint64_t bits[MARK_WORDS];    // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0
+  uint64_t mirrored;            // ... and bit vek - m for each mark m
   Mark tac[MAX_TAC];   // mark positions, ascending in [0, t)
   Count chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
 // Four bytes after squareSum align the sums.
-static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 8 * PLANES + 2 * MAX_TAC);
+static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 8 * PLANES + 8 + 2 * MAX_TAC);
 static_assert(MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].

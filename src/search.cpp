@@ -22,6 +22,7 @@ constexpr int32_t MANY_MARKS = 56;  // from here on takePairs beats a loop over 
 constexpr float UPDATED_FROM_COEFF = 1.25f;
 
 void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt);
+uint64_t mirroredBelow64(uint64_t marks, int32_t last);
 
 // The sums a selection ruler carries, worked out from its marks.
 struct Sums {
@@ -58,6 +59,7 @@ void markSets(Ruler& r) {
   r.squareSum = sums.squares;
   r.powerSum = sums.powers;
   std::fill(std::begin(r.planes), std::end(r.planes), 0);
+  r.mirrored = 0;
   if (r.vek >= 0 && r.vek < SHORT) countPlanes(r.chk, r.planes);
   std::fill(std::begin(r.bits), std::end(r.bits), 0);
   std::fill(std::begin(r.locked), std::end(r.locked), 0);
@@ -66,6 +68,7 @@ void markSets(Ruler& r) {
   lockedMarks(r, r.vek, marksAt, lockedAt);
   std::copy(marksAt, marksAt + MARK_WORDS, r.bits);
   std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
+  if (r.vek < SHORT) r.mirrored = mirroredBelow64(r.bits[0], r.vek);
 }
 
 // Counts chk anew from the marks, for the checks of the counts that a child
@@ -396,6 +399,13 @@ void mirrorImage(const uint64_t* in, uint64_t* out) {
   for (int q = 0; q < MARK_WORDS; ++q) out[q] = turned[q] >> SHIFT | turned[q + 1] << (64 - SHIFT);
 }
 
+// The mirror image of marks below 64 whose last is the mark last: bit
+// last - m for each mark m.
+uint64_t mirroredBelow64(uint64_t marks, int32_t last) {
+  assert(last >= 0 && last < 64);
+  return reversed(marks) >> (63 - last);
+}
+
 // The sum and the sum of squares of the positions of the bits of marks.
 std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   int64_t sum1 = 0, sum2 = 0;
@@ -424,13 +434,15 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   countPlanes(counts, planes);
   const Sums sums = sumsOf(r);
   return marks == r.bits[0] && locked == r.locked[0] &&
+         r.mirrored == mirroredBelow64(marks, r.vek) &&
          std::equal(planes, planes + PLANES, r.planes) && sums.marks == r.markSum &&
          sums.squares == r.squareSum && sums.powers == r.powerSum;
 }
 
 // pushSub for a ruler whose marks, and so all its distances, lie below 64:
 // the searches that take longest. Its marks are the bits of marks, those
-// that must stay the bits of locked, and its counts the bit planes planes.
+// that must stay the bits of locked, mirrored the bits target - m for the
+// marks m, and its counts the bit planes planes.
 // Each child's counts lose the removed mark's pairs 64 distances at a time,
 // found as bits: the distances to the marks above x are the marks from x on,
 // those to the marks below the mirrored marks (bit target - m for the mark
@@ -438,13 +450,12 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
 // lost one are where marks become locked. FEW: r has at most 32 marks, so
 // its counts take five planes and its marks half of tac's first 64 bytes.
 template <bool FEW>
-void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums,
-                 const uint64_t* planes) {
+void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirrored,
+                 const Sums& sums, const uint64_t* planes) {
   constexpr int USED = FEW ? PLANES - 1 : PLANES;  // planes a count may reach
   constexpr std::size_t COPIED = FEW ? 32 : 64;    // bytes of tac moved
   const int32_t target = r.vek;
   assert(target < SHORT && r.t <= (FEW ? 32 : 64));
-  const uint64_t mirrored = reversed(marks) >> (63 - target);
   const int32_t pairs = r.sum - r.t;  // the children's
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
@@ -476,6 +487,7 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, con
         newly |= lockedBy(left, std::countr_zero(two), 2);
       c.bits[0] = left;
       c.locked[0] = locked | newly;
+      c.mirrored = mirrored & ~(uint64_t{1} << (target - x));
       std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
       std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
       // Each copy moves COPIED bytes, within tac (k + 1 + COPIED <= 2 *
@@ -506,12 +518,12 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, con
   }
 }
 
-void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const Sums& sums,
-               const uint64_t* planes) {
+void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirrored,
+               const Sums& sums, const uint64_t* planes) {
   if (r.t <= 32)
-    pushShortOf<true>(s, r, marks, locked, sums, planes);
+    pushShortOf<true>(s, r, marks, locked, mirrored, sums, planes);
   else
-    pushShortOf<false>(s, r, marks, locked, sums, planes);
+    pushShortOf<false>(s, r, marks, locked, mirrored, sums, planes);
 }
 
 // pushSub for the other rulers: marks in several words, or a ruler whose
@@ -533,7 +545,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
   if (target < SHORT) {
     uint64_t planes[PLANES];
     countPlanes(r.chk, planes);
-    pushShort(s, r, marksAt[0], lockedAt[0], sums, planes);
+    pushShort(s, r, marksAt[0], lockedAt[0], mirroredBelow64(marksAt[0], target), sums, planes);
     return;
   }
   // With many marks, a child's counts lose the removed mark's pairs eight at
@@ -595,6 +607,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, const
         std::memcpy(c.tac, r.tac, ku);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
         std::fill(std::begin(c.planes), std::end(c.planes), 0);  // for marks below 64 only
+        c.mirrored = 0;
         child.header(c);
         // The scores as score(c) gives them, from r's sums.
         c.ave = static_cast<float>((squares - x * x) / c.sum);
@@ -634,7 +647,8 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   // must stay, which is where most long searches end, there is no child.
   if (target < SHORT && r.bits[0] != 0) {
     if ((r.bits[0] & ~r.locked[0]) != 0)
-      pushShort(s, r, r.bits[0], r.locked[0], Sums{r.markSum, r.squareSum, r.powerSum}, r.planes);
+      pushShort(s, r, r.bits[0], r.locked[0], r.mirrored, Sums{r.markSum, r.squareSum, r.powerSum},
+                r.planes);
   } else {
     pushLong(s, r, target);
   }
@@ -860,6 +874,7 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
     std::fill(std::begin(c.bits), std::end(c.bits), 0);
     std::fill(std::begin(c.locked), std::end(c.locked), 0);
     std::fill(std::begin(c.planes), std::end(c.planes), 0);
+    c.mirrored = 0;
     c.corr = r.corr;
     c.ave = r.ave;
     assert(identity(c) == key);
