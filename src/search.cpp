@@ -468,25 +468,30 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       const uint64_t down = mirrored >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
       // Each count loses up + down, 0, 1 or 2: its low bit is up ^ down and
       // its high bit up & down, which never meets a borrow from the low one.
+      uint64_t counts[PLANES] = {};
       uint64_t borrow = up ^ down;
-      c.planes[0] = planes[0] ^ borrow;
+      counts[0] = planes[0] ^ borrow;
       borrow = (~planes[0] & borrow) | (up & down);
       for (int j = 1; j < USED; ++j) {
-        c.planes[j] = planes[j] ^ borrow;
+        counts[j] = planes[j] ^ borrow;
         borrow &= ~planes[j];
       }
       assert(borrow == 0);
-      if constexpr (FEW) c.planes[PLANES - 1] = 0;
+      std::copy(counts, counts + PLANES, c.planes);
       uint64_t many = 0;  // 4 or more
-      for (int j = 2; j < USED; ++j) many |= c.planes[j];
+      for (int j = 2; j < USED; ++j) many |= counts[j];
       const uint64_t touched = up | down;
-      uint64_t newly = 0;
-      for (uint64_t one = c.planes[0] & ~c.planes[1] & ~many & touched; one != 0; one &= one - 1)
-        newly |= lockedBy(left, std::countr_zero(one), 1);
-      for (uint64_t two = c.planes[1] & ~c.planes[0] & ~many & touched; two != 0; two &= two - 1)
-        newly |= lockedBy(left, std::countr_zero(two), 2);
+      // x was free, so the marks that must stay are left's already; once
+      // all of them must, no distance adds to them.
+      uint64_t stay = locked;
+      for (uint64_t one = counts[0] & ~counts[1] & ~many & touched; one != 0 && stay != left;
+           one &= one - 1)
+        stay |= lockedBy(left, std::countr_zero(one), 1);
+      for (uint64_t two = counts[1] & ~counts[0] & ~many & touched; two != 0 && stay != left;
+           two &= two - 1)
+        stay |= lockedBy(left, std::countr_zero(two), 2);
       c.bits[0] = left;
-      c.locked[0] = locked | newly;
+      c.locked[0] = stay;
       c.mirrored = mirrored & ~(uint64_t{1} << (target - x));
       std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
       std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
