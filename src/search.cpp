@@ -457,10 +457,11 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
   const int32_t target = r.vek;
   assert(target < SHORT && r.t <= (FEW ? 32 : 64));
   const int32_t pairs = r.sum - r.t;  // the children's
+  const Sums own = sums;  // a copy that no store to a child can change
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
     const int k = bitsIn(marks & ((uint64_t{1} << x) - 1));  // the index of x
-    const Removal child(r, sums, x, k);
+    const Removal child(r, own, x, k);
     const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
     const auto build = [&](Ruler& c) {
       const uint64_t left = marks & ~(uint64_t{1} << x);              // the child's marks
