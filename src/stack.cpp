@@ -111,21 +111,6 @@ void leaveRank(CandidateStack& s, int position) {
   }
 }
 
-// Three words lead to the highest or the lowest rank in use.
-int highestRank(const CandidateStack& s) {
-  assert(s.summaryInUse != 0);
-  const int w = 63 - std::countl_zero(s.summaryInUse);
-  const int word = w * 64 + 63 - std::countl_zero(s.ranksSummary[w]);
-  return word * 64 + 63 - std::countl_zero(s.ranksInUse[word]);
-}
-
-int lowestRank(const CandidateStack& s) {
-  assert(s.summaryInUse != 0);
-  const int w = std::countr_zero(s.summaryInUse);
-  const int word = w * 64 + std::countr_zero(s.ranksSummary[w]);
-  return word * 64 + std::countr_zero(s.ranksInUse[word]);
-}
-
 // Highest position holding rank r. The scan starts from the set's bound and
 // leaves it at the word found.
 int highestPosition(CandidateStack& s, int r) {
@@ -193,28 +178,9 @@ inline int popAt(CandidateStack& s, int i) {
 
 }  // namespace
 
-int popr(CandidateStack& s, int selector) {
-  assert(s.pending != FILLING);
-  if (s.stack < 1) return -2;
-  if (s.unsettled) {
-    // The top record goes if it ranks at least as high (as low) as every
-    // other, ties going to it as the highest position; the indexes never
-    // held it and stay as they are.
-    const Ruler& r = at(s, s.stack - 1);
-    const int own = rankOf(r.vek, r.t);
-    const bool alone = s.summaryInUse == 0;  // no other record waits
-    const bool taken = alone || (selector == POP_BEST    ? own >= highestRank(s)
-                                 : selector == POP_WORST ? own <= lowestRank(s)
-                                                         : true);
-    if (taken) {
-      s.unsettled = false;
-#ifndef NDEBUG
-      s.pending = POPPED;
-#endif
-      return --s.stack;
-    }
-    settleTop(s);
-  }
+int popIndexed(CandidateStack& s, int selector) {
+  assert(s.pending != FILLING && s.stack > 0);
+  settle(s);
   int i = s.stack - 1;
   if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
   if (selector == POP_WORST) i = highestPosition(s, lowestRank(s));

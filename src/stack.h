@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -203,12 +204,53 @@ inline const Ruler& at(const CandidateStack& s, int i) {
 /// a full stack.
 int pushr(CandidateStack& s, const Ruler& r);
 
+// Three words lead to the highest or the lowest rank in use. Both require a
+// record in the indexes.
+inline int highestRank(const CandidateStack& s) {
+  assert(s.summaryInUse != 0);
+  const int w = 63 - std::countl_zero(s.summaryInUse);
+  const int word = w * 64 + 63 - std::countl_zero(s.ranksSummary[w]);
+  return word * 64 + 63 - std::countl_zero(s.ranksInUse[word]);
+}
+
+inline int lowestRank(const CandidateStack& s) {
+  assert(s.summaryInUse != 0);
+  const int w = std::countr_zero(s.summaryInUse);
+  const int word = w * 64 + std::countr_zero(s.ranksSummary[w]);
+  return word * 64 + std::countr_zero(s.ranksInUse[word]);
+}
+
+/// popr of a record in the indexes, once the top one is put in.
+int popIndexed(CandidateStack& s, int selector);
+
 /// Removes the best (POP_BEST) or worst (POP_WORST) record: it is exchanged
 /// with the top record, and the returned index, the new count, is its
 /// position (read it with at).
 /// Any other selector pops the top. Returns -2 when the stack is empty.
 /// The popped record stays in its slot until the next push.
-int popr(CandidateStack& s, int selector);
+inline int popr(CandidateStack& s, int selector) {
+  assert(s.pending != FILLING);
+  if (s.stack < 1) return -2;
+  if (s.unsettled) {
+    // The top record goes if it ranks at least as high (as low) as every
+    // other, ties going to it as the highest position; the indexes never
+    // held it and stay as they are.
+    const Ruler& r = at(s, s.stack - 1);
+    const int own = rankOf(r.vek, r.t);
+    const bool alone = s.summaryInUse == 0;  // no other record waits
+    const bool taken = alone || (selector == POP_BEST    ? own >= highestRank(s)
+                                 : selector == POP_WORST ? own <= lowestRank(s)
+                                                         : true);
+    if (taken) {
+      s.unsettled = false;
+#ifndef NDEBUG
+      s.pending = POPPED;
+#endif
+      return --s.stack;
+    }
+  }
+  return popIndexed(s, selector);
+}
 
 /// Takes the record that the last pop removed out of the way of later
 /// pushes: the returned record stays as it is until the next take. Requires
