@@ -187,15 +187,6 @@ int popIndexed(CandidateStack& s, int selector) {
   return popAt(s, i);
 }
 
-const Ruler& take(CandidateStack& s) {
-  assert(s.pending == POPPED && s.stack < MAX_STACK);
-#ifndef NDEBUG
-  s.pending = NOTHING;
-#endif
-  std::swap(s.rstack[static_cast<std::size_t>(s.stack)], s.spare);
-  return s.cells[s.spare];
-}
-
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   assert(s.stack == MAX_STACK && s.pending != FILLING);
   settle(s);

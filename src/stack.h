@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "ruler.h"
 
@@ -255,7 +256,14 @@ inline int popr(CandidateStack& s, int selector) {
 /// Takes the record that the last pop removed out of the way of later
 /// pushes: the returned record stays as it is until the next take. Requires
 /// a pop and no push since.
-const Ruler& take(CandidateStack& s);
+inline const Ruler& take(CandidateStack& s) {
+  assert(s.pending == POPPED && s.stack < MAX_STACK);
+#ifndef NDEBUG
+  s.pending = NOTHING;
+#endif
+  std::swap(s.rstack[static_cast<std::size_t>(s.stack)], s.spare);
+  return s.cells[s.spare];
+}
 
 /// Puts the top record, whose commit left it out, into the indexes.
 /// Requires an unsettled top.
