@@ -630,7 +630,10 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
 
 }  // namespace
 
-Status pushSub(Search& s, const Ruler& r, int32_t target) {
+namespace {
+
+// pushSub, in the driver's loop as well.
+[[gnu::always_inline]] inline Status pushChildren(Search& s, const Ruler& r, int32_t target) {
   if (r.t == 0) return Status::found;
   // Every removal takes away r.t pairs, so either all children have pairs
   // left to average over or the first one already has none.
@@ -661,6 +664,12 @@ Status pushSub(Search& s, const Ruler& r, int32_t target) {
   return Status::found;
 }
 
+}  // namespace
+
+Status pushSub(Search& s, const Ruler& r, int32_t target) {
+  return pushChildren(s, r, target);
+}
+
 Status selvek(Search& s, int32_t n, Ruler& best) {
   if (cancelled(s)) return stop(s);
   const int i = popr(s.cand, POP_BEST);
@@ -676,10 +685,10 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
     if (better(cur, best) || (!better(best, cur) && cur.corr > best.corr)) {
       best = cur;
       traceBest(s, best);
-      st = pushSub(s, cur, n);
+      st = pushChildren(s, cur, n);
     } else if (static_cast<double>(cur.corr) * static_cast<double>(s.coeff) >
                static_cast<double>(best.corr)) {
-      st = pushSub(s, cur, n);
+      st = pushChildren(s, cur, n);
     }
     if (st != Status::found) return abandon(s, st);
   }
