@@ -478,7 +478,7 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
         borrow &= ~planes[j];
       }
       assert(borrow == 0);
-      std::copy(counts, counts + PLANES, c.planes);
+      for (int j = 0; j < PLANES; ++j) c.planes[j] = counts[j];
       uint64_t many = 0;  // 4 or more
       for (int j = 2; j < USED; ++j) many |= counts[j];
       const uint64_t touched = up | down;
