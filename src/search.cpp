@@ -136,8 +136,12 @@ void lockNewly(const uint64_t* bitsAt, int32_t d, int count, uint64_t* lockedAt)
 }
 
 // Acquire: what was written before the cancel, such as why, is seen after it.
+bool cancelled(const std::atomic<bool>* cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_acquire);
+}
+
 bool cancelled(const Search& s) {
-  return s.cancel != nullptr && s.cancel->load(std::memory_order_acquire);
+  return cancelled(s.cancel);
 }
 
 // Ends a search early: leaves the stack empty for the next one.
@@ -676,8 +680,9 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
   if (i == -2) return Status::stack_empty;
   best = at(s.cand, i);
   traceBest(s, best);
+  const std::atomic<bool>* const cancel = s.cancel;  // read once, not for every record
   while (s.cand.stack != 0) {
-    if (cancelled(s)) return stop(s);
+    if (cancelled(cancel)) return stop(s);
     (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     Status st = Status::found;
