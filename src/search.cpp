@@ -909,11 +909,18 @@ void expand(Search& s, const Parent& p, int32_t limit) {
   assert(r.vek == p.reach());
   const int32_t step = r.vek + 1;
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
+  // A candidate MAX_TAC or more away from the first or the last mark is not
+  // admissible. The marks span less than MAX_TAC, right lies above the first
+  // mark and left below the last, so one test each is enough. A long reach
+  // leaves a run of marks between with neither: those from rights on have
+  // no admissible right, those below lefts no admissible left.
+  const int rights = p.upTo(first + MAX_TAC - 1 - step);
+  const int lefts = p.upTo(last + step - MAX_TAC);
   for (int i = 0; i < r.t; ++i) {
-    // A candidate MAX_TAC or more away from the first or the last mark is
-    // not admissible. The marks span less than MAX_TAC, right lies above
-    // the first mark and left below the last, so one test each is enough.
+    if (i == rights && lefts > rights) i = lefts;
+    if (i == r.t) break;
     const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
+    assert((right - first < MAX_TAC) == (i < rights) && (last - left < MAX_TAC) == (i >= lefts));
     if (right - first < MAX_TAC) offer(s, p, right, limit);
     if (last - left < MAX_TAC) offer(s, p, left, limit);
   }
