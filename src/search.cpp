@@ -830,17 +830,15 @@ bool admissible(const Ruler& r, int32_t m) {
          std::abs(m - r.tac[r.t - 1]) < MAX_TAC;
 }
 
-// addnpush, for a parent whose marks are already in a set and an admissible
-// m.
-void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
-  const Ruler& r = p.r;
-  assert(admissible(r, m));
+// The reach of the parent's child with the admissible mark m added.
+inline int32_t reachWith(const Parent& p, int32_t m) {
+  assert(admissible(p.r, m));
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
   // meets a distance that neither r nor the new mark measures, 64 distances
   // at a time: the new mark measures d to the mark m + d and to the mark
   // m - d, which is MAX_TAC-1-m + d in the mirrored set. Every distance is
   // below MAX_TAC (m is admissible), so the run stops there at the latest.
-  int32_t d = r.vek + 1;
+  int32_t d = p.r.vek + 1;
   const auto covered = [&p, m](int32_t from, uint64_t measured) {
     return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
   };
@@ -849,10 +847,12 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
     d += 64;
     run = covered(d, p.measuredFrom(d));
   }
-  d = std::min(d + std::countr_zero(~run), MAX_TAC);
-  const int32_t w = d - 1;
-  if (w < m || w > limit) return;
+  return std::min(d + std::countr_zero(~run), MAX_TAC) - 1;
+}
 
+// offer, for a child of reach w within its bounds.
+[[gnu::noinline]] void store(Search& s, const Parent& p, int32_t m, int32_t w) {
+  const Ruler& r = p.r;
   const int32_t t = r.t + 1;
   // Rank alone decides an eviction, so a losing child needs no marks.
   if (s.cand.stack >= MAX_STACK && !evict(s.cand, w, t)) return;
@@ -900,6 +900,14 @@ void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
     assert(identity(c) == key);
   };
   (void)admit(s.cand, key, sameChild, build);
+}
+
+// addnpush, for a parent whose marks are already in a set and an admissible
+// m. Most children fall outside their bounds, and the test costs less than
+// a call.
+inline void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
+  const int32_t w = reachWith(p, m);
+  if (w >= m && w <= limit) store(s, p, m, w);
 }
 
 // pushAdd, for a parent whose sets are made.
