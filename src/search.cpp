@@ -884,7 +884,12 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   // one reader of a distance table, the reach above, works the parent's out
   // from its marks: so the child's table is left out, never written.
   const auto build = [&](Ruler& c) {
-    std::memcpy(c.tac, childMarks, tail);
+    // Most children have few marks: one fixed copy, whose bytes past the t
+    // marks are leftovers.
+    if (t <= 64)
+      std::memcpy(c.tac, childMarks, 64);
+    else
+      std::memcpy(c.tac, childMarks, tail);
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
