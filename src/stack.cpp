@@ -188,12 +188,45 @@ int popIndexed(CandidateStack& s, int selector) {
 }
 
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
-  assert(s.stack == MAX_STACK && s.pending != FILLING);
-  settle(s);
+  assert(s.stack == MAX_STACK && s.pending != FILLING && hasRank(vek, t));
+  const int own = rankOf(vek, t);  // better is a higher rank
+  if (s.unsettled) {
+    // The top record, outside the indexes, is the worst if no record in them
+    // ranks lower (ties go to it, the highest position). Otherwise, when the
+    // worst leaves, the top record takes its position and enters the
+    // indexes there, where a pop would leave it.
+    const int top = s.stack - 1;
+    const Ruler& r = at(s, top);
+    const int topRank = rankOf(r.vek, r.t);
+    const int low = lowestRank(s);
+    if (topRank <= low) {
+      if (own <= topRank) return false;  // it stays on top
+      s.unsettled = false;
+#ifndef NDEBUG
+      s.pending = POPPED;
+#endif
+      --s.stack;
+      return true;
+    }
+    if (own > low) {
+      const int i = highestPosition(s, low);
+      unlink(s, s.rstack[static_cast<std::size_t>(i)]);
+      leaveRank(s, i);
+      std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
+      s.unsettled = false;
+      link(s, s.rstack[static_cast<std::size_t>(i)]);
+      enterRank(s, i, topRank);
+#ifndef NDEBUG
+      s.pending = POPPED;
+#endif
+      --s.stack;
+      return true;
+    }
+    settleTop(s);
+  }
   const int low = lowestRank(s);
   const int i = highestPosition(s, low);
-  const Ruler& worst = at(s, i);
-  if (better(vek, t, worst.vek, worst.t)) {
+  if (own > low) {
     (void)popAt(s, i);
     return true;
   }
