@@ -896,9 +896,8 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
     // Selection's fields stay empty.
     c.markSum = c.squareSum = 0;
     c.powerSum = 0;
-    std::fill(std::begin(c.bits), std::end(c.bits), 0);
-    std::fill(std::begin(c.locked), std::end(c.locked), 0);
-    std::fill(std::begin(c.planes), std::end(c.planes), 0);
+    for (int q = 0; q < MARK_WORDS; ++q) c.bits[q] = c.locked[q] = 0;
+    for (uint64_t& plane : c.planes) plane = 0;
     c.mirrored = 0;
     c.corr = r.corr;
     c.ave = r.ave;
