@@ -231,6 +231,29 @@ TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
   }
 }
 
+// pushAdd offers, for each mark in turn, the mark reach + 1 to its right,
+// then the one to its left: the same children, in the same order, as those
+// offers one by one. 0..102 and 150 reach 150, so only the marks up to 48
+// have a right within the table (48 + 151 = 199) and only those from 102 on
+// a left (150 - (102 - 151) = 199): the marks between have neither.
+TEST_F(SearchTest, PushAddOffersEachMarksRightThenLeft) {
+  const std::vector<int32_t> marks103 = withMark(upTo(103), 150);
+  const Ruler parent = ruler(marks103, 150);
+  const auto whole = std::make_unique<Search>();
+  pushAdd(*whole, parent, MAX_TAC - 1);
+  const auto single = std::make_unique<Search>();
+  for (const int32_t m : marks103) {
+    addnpush(*single, parent, m + 151, MAX_TAC - 1);
+    addnpush(*single, parent, m - 151, MAX_TAC - 1);
+  }
+  ASSERT_EQ(whole->cand.stack, 51);  // 49 to the right, 2 to the left
+  ASSERT_EQ(single->cand.stack, whole->cand.stack);
+  for (int i = 0; i < whole->cand.stack; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(equal(at(whole->cand, i), at(single->cand, i)));
+  }
+}
+
 TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {
   // The child 0 1 3 4 has reach 4 and 4 marks. The stack holds the worst
   // record first, then fillers that rank above everything here.
