@@ -95,7 +95,8 @@ void enterRank(CandidateStack& s, int position, int r) {
   ++s.members[set];
 }
 
-void leaveRank(CandidateStack& s, int position) {
+// Inline in both pops and the eviction: their hot paths.
+[[gnu::always_inline]] inline void leaveRank(CandidateStack& s, int position) {
   const int r = s.rank[position];
   const int set = s.bucketOf[r] - 1;
   assert(set >= 0);
