@@ -317,35 +317,44 @@ void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, int
 // The child of the selection ruler r without its mark x, the k-th: what
 // tells it apart before it exists, and the fields that every way of building
 // it writes alike.
-struct Removal {
+// What the children of the selection ruler r share, read from it once: no
+// store to a child changes these copies.
+struct Removals {
   const Ruler& r;
-  const Sums& sums;
+  int32_t vek, t, sum;  // the children's; every removal takes r.t pairs
+  Sums sums;            // r's
+
+  Removals(const Ruler& ruler, const Sums& parentSums)
+      : r(ruler), vek(r.vek), t(r.t - 1), sum(r.sum - r.t), sums(parentSums) {}
+};
+
+struct Removal {
+  const Removals& of;
   int32_t x;
   int k;
   uint64_t powers;  // the child's sum of ALPHA^m
   uint64_t key;     // its identity key
 
-  Removal(const Ruler& ruler, const Sums& parentSums, int32_t mark, int index)
-      : r(ruler),
-        sums(parentSums),
+  Removal(const Removals& parent, int32_t mark, int index)
+      : of(parent),
         x(mark),
         k(index),
-        powers(sums.powers - power(x)),
-        key(keyOf(r.vek, r.t - 1, powers)) {}
+        powers(of.sums.powers - power(x)),
+        key(keyOf(of.vek, of.t, powers)) {}
 
   // True when c is the child: its marks are r's without the k-th.
   bool is(const Ruler& c) const {
-    const auto before = static_cast<std::size_t>(k), after = static_cast<std::size_t>(r.t - 1 - k);
-    return c.vek == r.vek && c.t == r.t - 1 && std::memcmp(c.tac, r.tac, before) == 0 &&
-           std::memcmp(c.tac + k, r.tac + k + 1, after) == 0;
+    const auto before = static_cast<std::size_t>(k), after = static_cast<std::size_t>(of.t - k);
+    return c.vek == of.vek && c.t == of.t && std::memcmp(c.tac, of.r.tac, before) == 0 &&
+           std::memcmp(c.tac + k, of.r.tac + k + 1, after) == 0;
   }
-  // The header and the sums; every removal takes r.t pairs.
+  // The header and the sums.
   void header(Ruler& c) const {
-    c.t = r.t - 1;
-    c.sum = r.sum - r.t;
-    c.vek = r.vek;
-    c.markSum = sums.marks - x;
-    c.squareSum = sums.squares - x * x;
+    c.t = of.t;
+    c.sum = of.sum;
+    c.vek = of.vek;
+    c.markSum = of.sums.marks - x;
+    c.squareSum = of.sums.squares - x * x;
     c.powerSum = powers;
   }
 };
@@ -461,11 +470,11 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
   const int32_t target = r.vek;
   assert(target < SHORT && r.t <= (FEW ? 32 : 64));
   const int32_t pairs = r.sum - r.t;  // the children's
-  const Sums own = sums;  // a copy that no store to a child can change
+  const Removals children(r, sums);
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
     const int k = bitsIn(marks & ((uint64_t{1} << x) - 1));  // the index of x
-    const Removal child(r, own, x, k);
+    const Removal child(children, x, k);
     const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
     const auto build = [&](Ruler& c) {
       const uint64_t left = marks & ~(uint64_t{1} << x);              // the child's marks
@@ -573,6 +582,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
   }
   const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
   const int32_t t = r.t - 1;
+  const Removals children(r, sums);
   // Updating the sets costs less than working them out, which is done only
   // for the rulers that are expanded: with a small coefficient most children
   // never are, and they leave the sets out.
@@ -586,7 +596,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
       while (r.tac[k] < x) ++k;
       const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
       const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
-      const Removal child(r, sums, x, k);
+      const Removal child(children, x, k);
       const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
