@@ -295,8 +295,8 @@ using MappedSearch = std::unique_ptr<Search, Unmap>;
 
 MappedSearch mapSearch() {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const auto pageDown = [page](std::uintptr_t a) { return a / page * page; };
-  const auto pageUp = [page](std::uintptr_t a) { return (a + page - 1) / page * page; };
+  const auto pageDown = [page](std::size_t a) { return a / page * page; };
+  const auto pageUp = [page](std::size_t a) { return (a + page - 1) / page * page; };
   static_assert(std::is_standard_layout_v<Search> && std::is_standard_layout_v<CandidateStack>);
   const std::size_t boundaryAt =
       offsetof(Search, cand) + offsetof(CandidateStack, cells) + SMALL_CELLS * sizeof(Ruler);
@@ -311,19 +311,21 @@ MappedSearch mapSearch() {
     if (mapped == MAP_FAILED) return MappedSearch(nullptr, Unmap{});
     return MappedSearch(new (mapped) Search, Unmap{mapped, length});
   }
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t boundary = (start + boundaryAt + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  const std::uintptr_t at = boundary - boundaryAt;  // where the context starts
-  const std::uintptr_t first = pageDown(at);
-  const std::uintptr_t end = std::max(pageUp(at + sizeof(Search)), boundary + HUGE_PAGE);
-  if (first > start) munmap(mapped, first - start);
-  if (start + length > end) munmap(reinterpret_cast<void*>(end), start + length - end);
+  // Offsets from the start of the mapping, which is page aligned.
+  char* const base = static_cast<char*>(mapped);
+  const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(base) % HUGE_PAGE;
+  const std::size_t boundary = (misaligned + boundaryAt + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE -
+                               misaligned;  // the first huge page boundary past boundaryAt
+  const std::size_t at = boundary - boundaryAt;  // where the context starts
+  const std::size_t first = pageDown(at);
+  const std::size_t end = std::max(pageUp(at + sizeof(Search)), boundary + HUGE_PAGE);
+  if (first > 0) munmap(base, first);
+  if (length > end) munmap(base + end, length - end);
 #ifdef MADV_HUGEPAGE
   // Advice only: refused, the pages stay ordinary.
-  (void)madvise(reinterpret_cast<void*>(boundary), HUGE_PAGE, MADV_HUGEPAGE);
+  (void)madvise(base + boundary, HUGE_PAGE, MADV_HUGEPAGE);
 #endif
-  return MappedSearch(new (reinterpret_cast<void*>(at)) Search,
-                      Unmap{reinterpret_cast<void*>(first), end - first});
+  return MappedSearch(new (base + at) Search, Unmap{base + first, end - first});
 }
 
 int outOfMemory(std::FILE* err) {
