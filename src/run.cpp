@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -280,8 +281,9 @@ class Pipeline {
 // 2 MiB with one huge page (transparent huge pages, where madvise asks for
 // them), which takes one fault. Where the kernel gives ordinary pages, or the
 // larger mapping does not fit, the context is the same in ordinary memory.
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-constexpr std::size_t SMALL_CELLS = 128;  // cells before the boundary, 69 KiB
+static_assert(BEFORE_BOUNDARY % alignof(Search) == 0, "the context starts aligned");
+static_assert(sizeof(Search) - BEFORE_BOUNDARY <= HUGE_PAGE,
+              "the rest of the pool in one huge page");
 
 struct Unmap {
   void* base = nullptr;  // the mapping, and its length
@@ -294,38 +296,26 @@ struct Unmap {
 using MappedSearch = std::unique_ptr<Search, Unmap>;
 
 MappedSearch mapSearch() {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const auto pageDown = [page](std::size_t a) { return a / page * page; };
-  const auto pageUp = [page](std::size_t a) { return (a + page - 1) / page * page; };
-  static_assert(std::is_standard_layout_v<Search> && std::is_standard_layout_v<CandidateStack>);
-  const std::size_t boundaryAt =
-      offsetof(Search, cand) + offsetof(CandidateStack, cells) + SMALL_CELLS * sizeof(Ruler);
-  // Room for the context wherever the boundary falls, and for the whole
-  // huge page after it; what lies outside both is given back.
-  std::size_t length = boundaryAt + 2 * HUGE_PAGE;
-  void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      mmap(nullptr, CONTEXT_MAPPING, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) {
     // Ordinary pages from the start of a mapping of just the context.
-    length = sizeof(Search);
-    mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    mapped =
+        mmap(nullptr, sizeof(Search), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return MappedSearch(nullptr, Unmap{});
-    return MappedSearch(new (mapped) Search, Unmap{mapped, length});
+    return MappedSearch(new (mapped) Search, Unmap{mapped, sizeof(Search)});
   }
-  // Offsets from the start of the mapping, which is page aligned.
   char* const base = static_cast<char*>(mapped);
-  const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(base) % HUGE_PAGE;
-  const std::size_t boundary = (misaligned + boundaryAt + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE -
-                               misaligned;  // the first huge page boundary past boundaryAt
-  const std::size_t at = boundary - boundaryAt;  // where the context starts
-  const std::size_t first = pageDown(at);
-  const std::size_t end = std::max(pageUp(at + sizeof(Search)), boundary + HUGE_PAGE);
-  if (first > 0) munmap(base, first);
-  if (length > end) munmap(base + end, length - end);
+  const ContextLayout l = contextLayout(reinterpret_cast<std::uintptr_t>(base) % HUGE_PAGE,
+                                        static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+  // What lies outside the context and the huge page is given back.
+  if (l.first > 0) munmap(base, l.first);
+  if (CONTEXT_MAPPING > l.end) munmap(base + l.end, CONTEXT_MAPPING - l.end);
 #ifdef MADV_HUGEPAGE
   // Advice only: refused, the pages stay ordinary.
-  (void)madvise(base + boundary, HUGE_PAGE, MADV_HUGEPAGE);
+  (void)madvise(base + l.boundary, HUGE_PAGE, MADV_HUGEPAGE);
 #endif
-  return MappedSearch(new (base + at) Search, Unmap{base + first, end - first});
+  return MappedSearch(new (base + l.at) Search, Unmap{base + l.first, l.end - l.first});
 }
 
 int outOfMemory(std::FILE* err) {
@@ -335,6 +325,19 @@ int outOfMemory(std::FILE* err) {
 }
 
 }  // namespace
+
+ContextLayout contextLayout(std::size_t misaligned, std::size_t page) {
+  assert(page > 0 && misaligned % page == 0 && misaligned < HUGE_PAGE);
+  const auto pageDown = [page](std::size_t a) { return a / page * page; };
+  const auto pageUp = [page](std::size_t a) { return (a + page - 1) / page * page; };
+  ContextLayout l{};
+  // The first huge page boundary with room for BEFORE_BOUNDARY bytes before it.
+  l.boundary = (misaligned + BEFORE_BOUNDARY + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE - misaligned;
+  l.at = l.boundary - BEFORE_BOUNDARY;
+  l.first = pageDown(l.at);
+  l.end = std::max(pageUp(l.at + sizeof(Search)), l.boundary + HUGE_PAGE);
+  return l;
+}
 
 unsigned workersFor(int64_t numbers) {
   unsigned cpus = 0;

@@ -532,4 +532,23 @@ TEST(WorkersFor, FollowsANarrowerMask) {
 }
 
 }  // namespace
+// The context of a run without workers, wherever its mapping falls: inside
+// the mapping and aligned, its cell SMALL_CELLS on a huge page boundary and
+// the whole huge page kept, and what is kept starting and ending on pages.
+TEST(ContextLayout, PoolMeetsAHugePageBoundaryWhereverTheMappingStarts) {
+  for (const std::size_t page : {std::size_t{4096}, std::size_t{16384}, std::size_t{65536}}) {
+    for (std::size_t misaligned = 0; misaligned < HUGE_PAGE; misaligned += page) {
+      SCOPED_TRACE(std::to_string(page) + " " + std::to_string(misaligned));
+      const ContextLayout l = contextLayout(misaligned, page);
+      EXPECT_EQ((misaligned + l.boundary) % HUGE_PAGE, 0u);
+      EXPECT_EQ(l.at + BEFORE_BOUNDARY, l.boundary);
+      EXPECT_EQ(l.at % alignof(Search), 0u);
+      EXPECT_TRUE(l.first % page == 0 && l.first <= l.at);
+      EXPECT_TRUE(l.end % page == 0 && l.end <= CONTEXT_MAPPING);
+      EXPECT_TRUE(l.at + sizeof(Search) <= l.end && l.boundary + HUGE_PAGE <= l.end);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace selvek
