@@ -29,26 +29,26 @@ constexpr int PLANES = 6;
 // as bit sets: each child updates them from its parent's instead of working
 // them out anew. Those whose marks lie below 64 carry their distance counts
 // as six bit planes instead, which their children update 64 distances at a
-// time, and their marks mirrored too; the children leave chk out. Addition rulers as the search
-// stores them leave chk out too (and selection's fields zero): most are
-// dropped unexamined, and the distances of one that is expanded are worked
-// out from its marks. A table left out holds leftovers, bytes never written
-// and never read, like the entries of tac from t on.
+// time, and their marks mirrored too; the children leave chk out. Addition
+// rulers as the search stores them leave chk out too (and selection's fields
+// zero): most are dropped unexamined, and the distances of one that is
+// expanded are worked out from its marks. A table left out holds leftovers,
+// bytes never written and never read, like the entries of tac from t on.
 struct Ruler {
-  int32_t t;           // number of marks
-  int32_t sum;         // pair counter, the divisor of the mean score
-  int32_t vek;         // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
-  float corr;          // spread score (selection only)
-  float ave;           // mean score (selection only)
-  int32_t markSum;     // selection: the sum of the marks
-  int32_t squareSum;   // selection: the sum of their squares
-  uint64_t powerSum;   // selection: the sum of ALPHA^m over the marks m (the identity key's)
-  uint64_t bits[MARK_WORDS];    // selection: bit m % 64 of word m / 64 for each mark m
+  int32_t t;                  // number of marks
+  int32_t sum;                // pair counter, the divisor of the mean score
+  int32_t vek;                // reach, or the target reach; -1 once a distance >= MAX_TAC occurred
+  float corr;                 // spread score (selection only)
+  float ave;                  // mean score (selection only)
+  int32_t markSum;            // selection: the sum of the marks
+  int32_t squareSum;          // selection: the sum of their squares
+  uint64_t powerSum;          // selection: the sum of ALPHA^m over the marks m (the identity key's)
+  uint64_t bits[MARK_WORDS];  // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0
   uint64_t mirrored;            // ... and bit vek - m for each mark m
-  Mark tac[MAX_TAC];   // mark positions, ascending in [0, t)
-  Count chk[MAX_TAC];  // chk[d]: counted mark pairs at distance d
+  Mark tac[MAX_TAC];            // mark positions, ascending in [0, t)
+  Count chk[MAX_TAC];           // chk[d]: counted mark pairs at distance d
 };
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);

@@ -51,8 +51,8 @@ void countPlanes(const Count* chk, uint64_t* planes) {
 }
 
 // Works out the sums, the bit sets and, for marks below 64, the bit planes
-// of a selection ruler from its marks and counts; a ruler without a reach
-// gets empty sets.
+// and the mirrored marks of a selection ruler from its marks and counts; a
+// ruler without a reach gets empty sets.
 void markSets(Ruler& r) {
   const Sums sums = sumsOf(r);
   r.markSum = sums.marks;
@@ -314,9 +314,6 @@ void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, int
   --chk[0];
 }
 
-// The child of the selection ruler r without its mark x, the k-th: what
-// tells it apart before it exists, and the fields that every way of building
-// it writes alike.
 // What the children of the selection ruler r share, read from it once: no
 // store to a child changes these copies.
 struct Removals {
@@ -328,6 +325,9 @@ struct Removals {
       : r(ruler), vek(r.vek), t(r.t - 1), sum(r.sum - r.t), sums(parentSums) {}
 };
 
+// The child of the selection ruler r without its mark x, the k-th: what
+// tells it apart before it exists, and the fields that every way of building
+// it writes alike.
 struct Removal {
   const Removals& of;
   int32_t x;
@@ -431,9 +431,9 @@ std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
 }
 
 // True when a selection ruler whose marks lie below 64 carries the sets,
-// sums and bit planes that its marks give, worked out here from the marks
-// alone: the count at each distance d is the number of marks m with m + d
-// a mark too.
+// mirrored marks, sums and bit planes that its marks give, worked out here
+// from the marks alone: the count at each distance d is the number of marks
+// m with m + d a mark too.
 [[maybe_unused]] bool carriesItsOwn(const Ruler& r) {
   uint64_t marks = 0;
   for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
@@ -469,8 +469,8 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
   constexpr std::size_t COPIED = FEW ? 32 : 64;    // bytes of tac moved
   const int32_t target = r.vek;
   assert(target < SHORT && r.t <= (FEW ? 32 : 64));
-  const int32_t pairs = r.sum - r.t;  // the children's
   const Removals children(r, sums);
+  const int32_t pairs = children.sum;
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
     const int k = bitsIn(marks & ((uint64_t{1} << x) - 1));  // the index of x
@@ -581,8 +581,8 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
     sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
   const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
-  const int32_t t = r.t - 1;
   const Removals children(r, sums);
+  const int32_t t = children.t;
   // Updating the sets costs less than working them out, which is done only
   // for the rulers that are expanded: with a small coefficient most children
   // never are, and they leave the sets out.
@@ -665,9 +665,10 @@ namespace {
            std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
   }
 #endif
-  // The sets, sums and planes carried by r, unless the sets were left out:
-  // bits[0] is 0, which a ruler with the mark 0 never has. Where every mark
-  // must stay, which is where most long searches end, there is no child.
+  // The sets, mirrored marks, sums and planes carried by r, unless the sets
+  // were left out: bits[0] is 0, which a ruler with the mark 0 never has.
+  // Where every mark must stay, which is where most long searches end, there
+  // is no child.
   if (target < SHORT && r.bits[0] != 0) {
     if ((r.bits[0] & ~r.locked[0]) != 0)
       pushShort(s, r, r.bits[0], r.locked[0], r.mirrored, Sums{r.markSum, r.squareSum, r.powerSum},
@@ -967,8 +968,9 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
   best = at(s.cand, i);
   traceBest(s, best);
   pushAdd(s, best, n);
+  const std::atomic<bool>* const cancel = s.cancel;  // read once, as in selvek
   while (s.cand.stack != 0) {
-    if (cancelled(s)) return stop(s);
+    if (cancelled(cancel)) return stop(s);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
     // A new best is expanded twice, as best and as cur: one parent serves

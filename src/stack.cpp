@@ -138,13 +138,22 @@ uint64_t identity(const Ruler& r) {
   return keyOf(r.vek, r.t, marksSum(r));
 }
 
+namespace {
+
+// Puts the record at position i, of rank r, into both indexes.
+inline void enterAt(CandidateStack& s, int i, int r) {
+  link(s, s.rstack[static_cast<std::size_t>(i)]);
+  enterRank(s, i, r);
+}
+
+}  // namespace
+
 void settleTop(CandidateStack& s) {
   assert(s.unsettled);
   s.unsettled = false;
   const int position = s.stack - 1;
-  const int cell = s.rstack[static_cast<std::size_t>(position)];
-  link(s, cell);
-  enterRank(s, position, rankOf(s.cells[cell].vek, s.cells[cell].t));
+  const Ruler& r = at(s, position);
+  enterAt(s, position, rankOf(r.vek, r.t));
 }
 
 int pushr(CandidateStack& s, const Ruler& r) {
@@ -157,10 +166,15 @@ int pushr(CandidateStack& s, const Ruler& r) {
 namespace {
 
 // popr of the record at position i.
-inline int popAt(CandidateStack& s, int i) {
-  const int top = s.stack - 1;
+// Takes the record at position i out of both indexes.
+inline void removeAt(CandidateStack& s, int i) {
   unlink(s, s.rstack[static_cast<std::size_t>(i)]);
   leaveRank(s, i);
+}
+
+inline int popAt(CandidateStack& s, int i) {
+  const int top = s.stack - 1;
+  removeAt(s, i);
   if (i != top) {
     // The top record moves down into the chosen one's position, within the
     // positions set of its rank; the set's bound stays above it.
@@ -171,9 +185,7 @@ inline int popAt(CandidateStack& s, int i) {
     s.rank[i] = topRank;
     std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
   }
-#ifndef NDEBUG
-  s.pending = POPPED;
-#endif
+  notePopped(s);
   return --s.stack;
 }
 
@@ -203,23 +215,17 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
     if (topRank <= low) {
       if (own <= topRank) return false;  // it stays on top
       s.unsettled = false;
-#ifndef NDEBUG
-      s.pending = POPPED;
-#endif
+      notePopped(s);
       --s.stack;
       return true;
     }
     if (own > low) {
       const int i = highestPosition(s, low);
-      unlink(s, s.rstack[static_cast<std::size_t>(i)]);
-      leaveRank(s, i);
+      removeAt(s, i);
       std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
       s.unsettled = false;
-      link(s, s.rstack[static_cast<std::size_t>(i)]);
-      enterRank(s, i, topRank);
-#ifndef NDEBUG
-      s.pending = POPPED;
-#endif
+      enterAt(s, i, topRank);
+      notePopped(s);
       --s.stack;
       return true;
     }

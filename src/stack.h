@@ -156,7 +156,9 @@ enum Pending : uint8_t {
 //   min and max break ties towards the highest index in the same way.
 // The record pushed last may wait outside both (unsettled): a pop that takes
 // it, as the next pop of the long selection searches mostly does, then
-// leaves them as they are, and any other step puts it in first.
+// leaves them as they are; an eviction puts it in at the position the worst
+// record leaves (or takes or keeps it, when it is the worst itself), and any
+// other step puts it in first.
 // Everything is fixed-size; a search never allocates. Only the small tables
 // are initialized: the records and the per-cell and per-set entries are
 // written before they are read, so a stack can be allocated without
@@ -169,7 +171,7 @@ struct CandidateStack {
   Pending pending = NOTHING;  // kept up to date only in builds with assertions
   // The top record is waiting but not in the indexes yet: a search often
   // pops the record it pushed last, and then it never needs to be there.
-  // Every other step puts it in first (settle).
+  // Other steps put it in (settle, evict).
   bool unsettled = false;
 
   uint64_t key[MAX_STACK + 1];     // identity key of the record in each waiting cell
@@ -198,6 +200,14 @@ struct CandidateStack {
 /// index popr returned until the next push or take.
 inline const Ruler& at(const CandidateStack& s, int i) {
   return s.cells[s.rstack[static_cast<std::size_t>(i)]];
+}
+
+/// Notes, for the assertions of the protocol, that a pop left its record at
+/// position stack.
+inline void notePopped([[maybe_unused]] CandidateStack& s) {
+#ifndef NDEBUG
+  s.pending = POPPED;
+#endif
 }
 
 /// Stores a copy of r through admit, and returns what admit does. A record
@@ -244,9 +254,7 @@ inline int popr(CandidateStack& s, int selector) {
                                                          : true);
     if (taken) {
       s.unsettled = false;
-#ifndef NDEBUG
-      s.pending = POPPED;
-#endif
+      notePopped(s);
       return --s.stack;
     }
   }

@@ -252,6 +252,10 @@ TEST_F(SearchTest, PushAddOffersEachMarksRightThenLeft) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(equal(at(whole->cand, i), at(single->cand, i)));
   }
+  // 0..99 and 199 reach 199: no mark has a candidate within the table.
+  const auto none = std::make_unique<Search>();
+  pushAdd(*none, ruler(withMark(upTo(100), 199), 199), MAX_TAC - 1);
+  EXPECT_EQ(none->cand.stack, 0);
 }
 
 TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {

@@ -4,6 +4,8 @@
 // order after every step.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -14,14 +16,69 @@
 namespace selvek {
 namespace {
 
+bool hasBit(const uint64_t* words, int i) {
+  return (words[i >> 6] >> (i & 63) & 1) != 0;
+}
+
+// The indexes hold exactly the waiting records outside the unsettled top:
+// each in the key chain of its key, once, and its position in the set of its
+// rank and in no other, below the set's bound; the ranks in use and their
+// summaries are those of these records. A fault here may take many steps to
+// change a pop, so it is looked for directly.
+void expectSoundIndexes(const CandidateStack& s, int step) {
+  const int indexed = s.stack - (s.unsettled ? 1 : 0);
+  std::vector<int> members(MAX_STACK, 0);  // per set
+  std::vector<bool> rankSeen(RANKS, false);
+  for (int p = 0; p < indexed; ++p) {
+    const int cell = s.rstack[static_cast<std::size_t>(p)];
+    const Ruler& r = s.cells[cell];
+    const int rank = rankOf(r.vek, r.t);
+    ASSERT_EQ(s.rank[p], rank) << "step " << step << " position " << p;
+    const int set = s.bucketOf[rank] - 1;
+    ASSERT_GE(set, 0) << "step " << step << " position " << p;
+    ASSERT_TRUE(hasBit(s.positions[set], p) && s.topWord[set] >= p >> 6) << "step " << step;
+    ASSERT_TRUE(hasBit(s.ranksInUse, rank)) << "step " << step << " rank " << rank;
+    ++members[static_cast<std::size_t>(set)];
+    rankSeen[static_cast<std::size_t>(rank)] = true;
+    int found = 0;  // times the cell is in the chain of its key
+    for (int c = s.head[keyBucket(s.key[cell])] - 1, before = -1; c >= 0;
+         before = c, c = s.next[c]) {
+      ASSERT_EQ(s.prev[c], before) << "step " << step;
+      found += c == cell ? 1 : 0;
+    }
+    ASSERT_EQ(found, 1) << "step " << step << " position " << p;
+  }
+  int chained = 0;
+  for (int b = 0; b < KEY_BUCKETS; ++b)
+    for (int c = s.head[b] - 1; c >= 0; c = s.next[c]) ++chained;
+  ASSERT_EQ(chained, indexed) << "step " << step;
+  for (int w = 0; w < RANK_WORDS; ++w) {
+    for (uint64_t bits = s.ranksInUse[w]; bits != 0; bits &= bits - 1) {
+      const int rank = w * 64 + std::countr_zero(bits);
+      ASSERT_TRUE(rankSeen[static_cast<std::size_t>(rank)]) << "step " << step << " rank " << rank;
+      const int set = s.bucketOf[rank] - 1;
+      int bitsSet = 0;
+      for (const uint64_t word : s.positions[set]) bitsSet += std::popcount(word);
+      ASSERT_TRUE(bitsSet == members[static_cast<std::size_t>(set)] && s.members[set] == bitsSet)
+          << "step " << step << " rank " << rank;
+    }
+    ASSERT_EQ(hasBit(s.ranksSummary, w), s.ranksInUse[w] != 0) << "step " << step;
+  }
+  for (int w = 0; w < SUMMARY_WORDS; ++w)
+    ASSERT_EQ((s.summaryInUse >> w & 1) != 0, s.ranksSummary[w] != 0) << "step " << step;
+}
+
 struct Pair {
   std::unique_ptr<CandidateStack> fast = std::make_unique<CandidateStack>();
   std::unique_ptr<linear::LinearStack> plain = std::make_unique<linear::LinearStack>();
 
+  // The same records in the same order; now and then, and at the end of a
+  // run (step -1), sound indexes too.
   void expectSameOrder(int step) const {
     ASSERT_EQ(fast->stack, plain->stack) << "step " << step;
     for (int i = 0; i < fast->stack; ++i)
       ASSERT_TRUE(equal(at(*fast, i), plain->rstack[i])) << "step " << step << " slot " << i;
+    if (step % 61 == 0 || step < 0) expectSoundIndexes(*fast, step);
   }
 };
 
@@ -65,8 +122,7 @@ void runRandom(const Plan& plan) {
   for (int step = 0; step < plan.steps; ++step) {
     const int what = std::uniform_int_distribution<int>(0, 99)(rng);
     if (what < plan.pushPercent) {
-      const Ruler& r =
-          rs[std::uniform_int_distribution<std::size_t>(0, rs.size() - 1)(rng)];
+      const Ruler& r = rs[std::uniform_int_distribution<std::size_t>(0, rs.size() - 1)(rng)];
       if (p.fast->stack == MAX_STACK && what % 2 == 0) {
         // The addition search's way in to a full stack.
         const bool room = evict(*p.fast, r.vek, r.t);
@@ -116,7 +172,9 @@ TEST(StackIndex, FullStackAgreesWithScans) {
 // and the order they leave must be the scans' to the end.
 TEST(StackIndex, FailedEvictionsLeaveTheOrderOfAPopAndARestore) {
   std::mt19937 rng(6);
-  const auto draw = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto draw = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
   const auto fresh = [&draw] {
     Ruler r{};
     r.vek = draw(0, 3);
