@@ -165,13 +165,13 @@ int pushr(CandidateStack& s, const Ruler& r) {
 
 namespace {
 
-// popr of the record at position i.
 // Takes the record at position i out of both indexes.
 inline void removeAt(CandidateStack& s, int i) {
   unlink(s, s.rstack[static_cast<std::size_t>(i)]);
   leaveRank(s, i);
 }
 
+// popr of the record at position i.
 inline int popAt(CandidateStack& s, int i) {
   const int top = s.stack - 1;
   removeAt(s, i);
@@ -185,7 +185,7 @@ inline int popAt(CandidateStack& s, int i) {
     s.rank[i] = topRank;
     std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
   }
-  notePopped(s);
+  note(s, POPPED);
   return --s.stack;
 }
 
@@ -214,9 +214,7 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
     const int low = lowestRank(s);
     if (topRank <= low) {
       if (own <= topRank) return false;  // it stays on top
-      s.unsettled = false;
-      notePopped(s);
-      --s.stack;
+      (void)popUnsettledTop(s);
       return true;
     }
     if (own > low) {
@@ -225,7 +223,7 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
       std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
       s.unsettled = false;
       enterAt(s, i, topRank);
-      notePopped(s);
+      note(s, POPPED);
       --s.stack;
       return true;
     }

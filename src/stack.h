@@ -202,12 +202,21 @@ inline const Ruler& at(const CandidateStack& s, int i) {
   return s.cells[s.rstack[static_cast<std::size_t>(i)]];
 }
 
-/// Notes, for the assertions of the protocol, that a pop left its record at
-/// position stack.
-inline void notePopped([[maybe_unused]] CandidateStack& s) {
+/// Notes, for the assertions of the protocol, what the last step left to
+/// finish.
+inline void note([[maybe_unused]] CandidateStack& s, [[maybe_unused]] Pending what) {
 #ifndef NDEBUG
-  s.pending = POPPED;
+  s.pending = what;
 #endif
+}
+
+/// Pops the top record, which its commit left out of the indexes: they stay
+/// as they are.
+inline int popUnsettledTop(CandidateStack& s) {
+  assert(s.unsettled && s.stack > 0);
+  s.unsettled = false;
+  note(s, POPPED);
+  return --s.stack;
 }
 
 /// Stores a copy of r through admit, and returns what admit does. A record
@@ -252,11 +261,7 @@ inline int popr(CandidateStack& s, int selector) {
     const bool taken = alone || (selector == POP_BEST    ? own >= highestRank(s)
                                  : selector == POP_WORST ? own <= lowestRank(s)
                                                          : true);
-    if (taken) {
-      s.unsettled = false;
-      notePopped(s);
-      return --s.stack;
-    }
+    if (taken) return popUnsettledTop(s);
   }
   return popIndexed(s, selector);
 }
@@ -266,9 +271,7 @@ inline int popr(CandidateStack& s, int selector) {
 /// a pop and no push since.
 inline const Ruler& take(CandidateStack& s) {
   assert(s.pending == POPPED && s.stack < MAX_STACK);
-#ifndef NDEBUG
-  s.pending = NOTHING;
-#endif
+  note(s, NOTHING);
   std::swap(s.rstack[static_cast<std::size_t>(s.stack)], s.spare);
   return s.cells[s.spare];
 }
@@ -296,9 +299,7 @@ bool holds(const CandidateStack& s, uint64_t k, Same same) {
 /// stack < MAX_STACK and no other cell handed out but not committed.
 inline Ruler& freeSlot(CandidateStack& s) {
   assert(s.stack < MAX_STACK && s.pending != FILLING);
-#ifndef NDEBUG
-  s.pending = FILLING;
-#endif
+  note(s, FILLING);
   return s.cells[s.rstack[static_cast<std::size_t>(s.stack)]];
 }
 
@@ -306,9 +307,7 @@ inline Ruler& freeSlot(CandidateStack& s) {
 /// Requires a freeSlot since the last pop or commit.
 inline void commit(CandidateStack& s, uint64_t k) {
   assert(s.pending == FILLING && s.stack < MAX_STACK);
-#ifndef NDEBUG
-  s.pending = NOTHING;
-#endif
+  note(s, NOTHING);
   settle(s);
   const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
   assert(hasRank(s.cells[cell].vek, s.cells[cell].t));
