@@ -31,6 +31,11 @@ struct Sums {
   uint64_t powers = 0;  // of ALPHA^m
 };
 
+// The sums r carries.
+Sums carriedSums(const Ruler& r) {
+  return Sums{r.markSum, r.squareSum, r.powerSum};
+}
+
 Sums sumsOf(const Ruler& r) {
   Sums sums;
   for (int j = 0; j < r.t; ++j) {
@@ -522,11 +527,10 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       assert(a < 1 << 20);
       const auto [below, above] = around(a);
       const int64_t all1 = c.markSum, all2 = c.squareSum;
-      int64_t v = spreadSum(below, above, all1, all2, all1, all2);  // every mark up to below
-      if (below < target) {
-        const auto [low1, low2] = bitSums(left & ((uint64_t{2} << below) - 1));
-        v = spreadSum(below, above, low1, low2, all1, all2);
-      }
+      // The marks up to below: all of them from the last mark on.
+      const auto [low1, low2] = below < target ? bitSums(left & ((uint64_t{2} << below) - 1))
+                                               : std::pair<int64_t, int64_t>{all1, all2};
+      const int64_t v = spreadSum(below, above, low1, low2, all1, all2);
       c.corr = static_cast<float>(static_cast<double>(v) / pairs / a);
       // The sets, sums and planes are checked when the child is expanded
       // (pushSub); its scores, which the driver reads either way, here.
@@ -549,7 +553,7 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
 // sets were left out, which the search's own children do only from 64 on,
 // and a ruler made elsewhere, which carries no sets, sums or planes.
 [[gnu::noinline]] void pushLong(Search& s, const Ruler& r, int32_t target) {
-  Sums sums{r.markSum, r.squareSum, r.powerSum};
+  Sums sums = carriedSums(r);
   uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
   if (r.bits[0] == 0) {
     // Worked out from the marks and counts.
@@ -642,10 +646,6 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
   }
 }
 
-}  // namespace
-
-namespace {
-
 // pushSub, in the driver's loop as well.
 [[gnu::always_inline]] inline Status pushChildren(Search& s, const Ruler& r, int32_t target) {
   if (r.t == 0) return Status::found;
@@ -671,8 +671,7 @@ namespace {
   // is no child.
   if (target < SHORT && r.bits[0] != 0) {
     if ((r.bits[0] & ~r.locked[0]) != 0)
-      pushShort(s, r, r.bits[0], r.locked[0], r.mirrored, Sums{r.markSum, r.squareSum, r.powerSum},
-                r.planes);
+      pushShort(s, r, r.bits[0], r.locked[0], r.mirrored, carriedSums(r), r.planes);
   } else {
     pushLong(s, r, target);
   }
@@ -934,9 +933,9 @@ void expand(Search& s, const Parent& p, int32_t limit) {
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
   // A candidate MAX_TAC or more away from the first or the last mark is not
   // admissible. The marks span less than MAX_TAC, right lies above the first
-  // mark and left below the last, so one test each is enough. A long reach
-  // leaves a run of marks between with neither: those from rights on have
-  // no admissible right, those below lefts no admissible left.
+  // mark and left below the last, so one bound each is enough: the marks
+  // below rights have an admissible right, those from lefts on an admissible
+  // left. A long reach leaves a run of marks between with neither, skipped.
   const int rights = p.upTo(first + MAX_TAC - 1 - step);
   const int lefts = p.upTo(last + step - MAX_TAC);
   for (int i = 0; i < r.t; ++i) {
@@ -944,8 +943,8 @@ void expand(Search& s, const Parent& p, int32_t limit) {
     if (i == r.t) break;
     const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
     assert((right - first < MAX_TAC) == (i < rights) && (last - left < MAX_TAC) == (i >= lefts));
-    if (right - first < MAX_TAC) offer(s, p, right, limit);
-    if (last - left < MAX_TAC) offer(s, p, left, limit);
+    if (i < rights) offer(s, p, right, limit);
+    if (i >= lefts) offer(s, p, left, limit);
   }
 }
 
