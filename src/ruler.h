@@ -22,7 +22,7 @@ constexpr int PLANES = 6;
 // One candidate ruler. A plain value: copied whole wherever it travels, no
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
-// a record is 560 bytes, and the pool of 3000 fits in about 1.6 MiB. The
+// a record is 568 bytes, and the pool of 3000 fits in about 1.7 MiB. The
 // header comes first, so what ranks records is in their first bytes.
 // Selection rulers also carry the sums of their marks that the scores and
 // the identity key are made of, and their marks and the marks that must stay
@@ -30,9 +30,10 @@ constexpr int PLANES = 6;
 // them out anew. Those whose marks lie below 64 carry their distance counts
 // as six bit planes instead, which their children update 64 distances at a
 // time, and their marks mirrored too; the children leave chk out. Addition
-// rulers as the search stores them leave chk out too (and selection's fields
-// zero): most are dropped unexamined, and the distances of one that is
-// expanded are worked out from its marks. A table left out holds leftovers,
+// rulers as the search stores them leave chk out too (and selection's other
+// fields zero): most are dropped unexamined, and the distances of one that
+// is expanded are worked out from its marks; they carry the two sums that
+// their children's keys are made of. A table left out holds leftovers,
 // bytes never written and never read, like the entries of tac from t on.
 struct Ruler {
   int32_t t;                  // number of marks
@@ -42,7 +43,8 @@ struct Ruler {
   float ave;                  // mean score (selection only)
   int32_t markSum;            // selection: the sum of the marks
   int32_t squareSum;          // selection: the sum of their squares
-  uint64_t powerSum;          // selection: the sum of ALPHA^m over the marks m (the identity key's)
+  uint64_t powerSum;          // the sum of ALPHA^m over the marks m (the identity key's)
+  uint64_t inverseSum;        // addition: the sum of ALPHA^-m (the mirror image's); selection: 0
   uint64_t bits[MARK_WORDS];  // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0
@@ -53,7 +55,8 @@ struct Ruler {
 static_assert(std::is_trivially_copyable_v<Ruler>);
 static_assert(std::is_standard_layout_v<Ruler>);
 // Four bytes after squareSum align the sums.
-static_assert(sizeof(Ruler) == 7 * 4 + 4 + 8 + 2 * 8 * MARK_WORDS + 8 * PLANES + 8 + 2 * MAX_TAC);
+static_assert(sizeof(Ruler) ==
+              7 * 4 + 4 + 2 * 8 + 2 * 8 * MARK_WORDS + 8 * PLANES + 8 + 2 * MAX_TAC);
 static_assert(MAX_TAC <= UINT8_MAX);
 
 /// Exchanges tac[i] and tac[j].

@@ -63,6 +63,7 @@ void markSets(Ruler& r) {
   r.markSum = sums.marks;
   r.squareSum = sums.squares;
   r.powerSum = sums.powers;
+  r.inverseSum = 0;
   std::fill(std::begin(r.planes), std::end(r.planes), 0);
   r.mirrored = 0;
   if (r.vek >= 0 && r.vek < SHORT) countPlanes(r.chk, r.planes);
@@ -361,6 +362,7 @@ struct Removal {
     c.markSum = of.sums.marks - x;
     c.squareSum = of.sums.squares - x * x;
     c.powerSum = powers;
+    c.inverseSum = 0;
   }
 };
 
@@ -718,12 +720,18 @@ Status addinit(Search& s, int32_t n) {
 namespace {
 
 // Positions in [0, MAX_TAC) as a set with zero words on both sides, so that
-// the 64 positions from any b in [-256, 640) are read without a test of the
+// the positions from any b in [-256, 640) are read without a test of the
 // bounds: the reach reads them from below 0 (a new mark left of the first)
 // up to three times MAX_TAC (the mirrored marks seen from a new mark left of
-// the first, at distances up to MAX_TAC).
+// the first, at distances up to MAX_TAC). A read takes the eight bytes that
+// hold position b, so it sees WINDOW positions from b, whatever b's place in
+// its byte.
 struct PaddedSet {
   static constexpr int BELOW = 4;  // zero words below position 0
+  static constexpr int WINDOW = 56;
+  // The bits of a read from WINDOW on, set: they stand for positions another
+  // read covers.
+  static constexpr uint64_t PAST_WINDOW = ~uint64_t{0} << WINDOW;
   uint64_t words[BELOW + MARK_WORDS + 7] = {};
 
   void add(int32_t x) {
@@ -735,12 +743,15 @@ struct PaddedSet {
   void mirror(const PaddedSet& marks) {
     mirrorImage(marks.words + BELOW, words + BELOW);
   }
-  // Bit i is position b + i.
+  // Bit i, for i < WINDOW, is position b + i; the bits above are leftovers.
   uint64_t from(int32_t b) const {
+    static_assert(std::endian::native == std::endian::little,
+                  "bit i of a word is bit i % 8 of byte i / 8");
     const int i = b + 64 * BELOW;
-    assert(i >= 0 && (i >> 6) + 1 < static_cast<int>(std::size(words)));
-    const int q = i >> 6, shift = i & 63;
-    return words[q] >> shift | (words[q + 1] << 1) << (63 - shift);
+    assert(i >= 0 && (i >> 3) + 8 <= static_cast<int>(sizeof words));
+    uint64_t eight;
+    std::memcpy(&eight, reinterpret_cast<const unsigned char*>(words) + (i >> 3), sizeof eight);
+    return eight >> (i & 7);
   }
 };
 
@@ -768,6 +779,28 @@ void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* d
   dst[pos] = static_cast<Mark>(v);
 }
 
+// The key sums of an addition ruler: of ALPHA^m over its marks m, and of
+// ALPHA^-m, its mirror image's up to a shift.
+struct KeySums {
+  uint64_t up = 0;
+  uint64_t down = 0;
+};
+
+KeySums keySumsOf(const Ruler& r) {
+  KeySums sums;
+  for (int j = 0; j < r.t; ++j) {
+    sums.up += power(r.tac[j]);
+    sums.down += power(-r.tac[j]);
+  }
+  return sums;
+}
+
+// The key sums that a stored addition ruler carries.
+KeySums carriedKeySums(const Ruler& r) {
+  assert(r.powerSum == keySumsOf(r).up && r.inverseSum == keySumsOf(r).down);
+  return KeySums{r.powerSum, r.inverseSum};
+}
+
 // A stored addition ruler as its children are made: its marks, all in
 // [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
 // x), the distances they measure just above the reach, and the key sums of
@@ -782,11 +815,11 @@ struct Parent {
   PaddedSet marks;
   PaddedSet mirrored;
   int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
-  uint64_t beyond = 0;              // bit i: r measures the distance vek + 1 + i
-  uint64_t up = 0;                  // sum of ALPHA^m over the marks m
-  uint64_t down = 0;                // sum of ALPHA^-m
+  uint64_t beyond = 0;              // measuredFrom(vek + 1)
+  uint64_t up;                      // sum of ALPHA^m over the marks m
+  uint64_t down;                    // sum of ALPHA^-m
 
-  explicit Parent(const Ruler& ruler) : r(ruler) {
+  Parent(const Ruler& ruler, KeySums sums) : r(ruler), up(sums.up), down(sums.down) {
     assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
     const auto n = static_cast<std::size_t>(r.t);
     std::memcpy(ascending, r.tac, n);
@@ -798,14 +831,12 @@ struct Parent {
       assert(m >= 0 && m < MAX_TAC);
       flipped[r.t - 1 - j] = static_cast<Mark>(last - m);
       marks.add(m);
-      up += power(m);
-      down += power(-m);
     }
     mirrored.mirror(marks);
     for (int q = 1; q < MARK_WORDS; ++q)
       before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
     // The children's reaches start from here; most of their runs end within
-    // these 64 distances.
+    // these distances.
     beyond = measuredFrom(r.vek + 1);
   }
   // The number of marks at or below m: where m goes among them, after any
@@ -816,17 +847,18 @@ struct Parent {
     const uint64_t atOrBelow = (uint64_t{2} << (m & 63)) - 1;  // all 64 for m & 63 == 63
     return before[m >> 6] + bitsIn(marks.words[PaddedSet::BELOW + (m >> 6)] & atOrBelow);
   }
-  // Bit i: r measures the distance d + i, for d >= 1. Only the marks with a
-  // mark d or more above them count.
+  // Bit i, for i < WINDOW: r measures the distance d + i, for d >= 1; the
+  // bits above are set. Only the marks with a mark d or more above them
+  // count.
   uint64_t measuredFrom(int32_t d) const {
-    uint64_t found = 0;
+    uint64_t found = PaddedSet::PAST_WINDOW;
     const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
     for (int j = 0; j < r.t && r.tac[j] + d <= last; ++j) found |= marks.from(r.tac[j] + d);
     return found;
   }
   // The unbroken run of measured distances from 1.
   int32_t reach() const {
-    for (int32_t d = 1;; d += 64) {
+    for (int32_t d = 1;; d += PaddedSet::WINDOW) {
       const uint64_t missing = ~measuredFrom(d);
       if (missing != 0) return std::min(d + std::countr_zero(missing), MAX_TAC) - 1;
     }
@@ -844,8 +876,8 @@ bool admissible(const Ruler& r, int32_t m) {
 inline int32_t reachWith(const Parent& p, int32_t m) {
   assert(admissible(p.r, m));
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
-  // meets a distance that neither r nor the new mark measures, 64 distances
-  // at a time: the new mark measures d to the mark m + d and to the mark
+  // meets a distance that neither r nor the new mark measures, a window of
+  // distances at a time: the new mark measures d to the mark m + d and to the mark
   // m - d, which is MAX_TAC-1-m + d in the mirrored set. Every distance is
   // below MAX_TAC (m is admissible), so the run stops there at the latest.
   int32_t d = p.r.vek + 1;
@@ -853,8 +885,8 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
     return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
   };
   uint64_t run = covered(d, p.beyond);
-  while (~run == 0 && d + 64 < MAX_TAC) {
-    d += 64;
+  while (~run == 0 && d + PaddedSet::WINDOW < MAX_TAC) {
+    d += PaddedSet::WINDOW;
     run = covered(d, p.measuredFrom(d));
   }
   return std::min(d + std::countr_zero(~run), MAX_TAC) - 1;
@@ -883,8 +915,11 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
   const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
   if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
-  const uint64_t key =
-      keyOf(w, t, mirror ? power(last) * (p.down + power(-m)) : power(-first) * (p.up + power(m)));
+  // The child's key sums: its marks are r's and m, moved up by -first or
+  // mirrored into last - mark.
+  const uint64_t up = p.up + power(m), down = p.down + power(-m);
+  const uint64_t powers = mirror ? power(last) * down : power(-first) * up;
+  const uint64_t key = keyOf(w, t, powers);
   const auto tail = static_cast<std::size_t>(t);
 
   const auto sameChild = [&](const Ruler& other) {
@@ -903,9 +938,10 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
     c.t = t;
     c.sum = r.sum + t;
     c.vek = w;
+    c.powerSum = powers;
+    c.inverseSum = mirror ? power(-last) * up : power(first) * down;
     // Selection's fields stay empty.
     c.markSum = c.squareSum = 0;
-    c.powerSum = 0;
     for (int q = 0; q < MARK_WORDS; ++q) c.bits[q] = c.locked[q] = 0;
     for (uint64_t& plane : c.planes) plane = 0;
     c.mirrored = 0;
@@ -951,11 +987,11 @@ void expand(Search& s, const Parent& p, int32_t limit) {
 }  // namespace
 
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
-  expand(s, Parent(r), limit);
+  expand(s, Parent(r, keySumsOf(r)), limit);
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
-  const Parent p(r);
+  const Parent p(r, keySumsOf(r));
   assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
   if (admissible(r, m)) offer(s, p, m, limit);
 }
@@ -974,7 +1010,7 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
     const Ruler& cur = take(s.cand);
     // A new best is expanded twice, as best and as cur: one parent serves
     // both, since they are the same ruler.
-    const Parent p(cur);
+    const Parent p(cur, carriedKeySums(cur));
     if (cur.vek <= n && better(cur, best)) {
       best = cur;
       traceBest(s, best);
