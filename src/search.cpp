@@ -952,16 +952,51 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   (void)admit(s.cand, key, sameChild, build);
 }
 
+// The children of an expansion that lie within their bounds, in the order
+// they were offered: a new best is expanded twice, and the second time the
+// same ones are offered again, without their reaches worked out anew.
+struct Offered {
+  struct Child {
+    int16_t m, w;  // the new mark and the reach
+  };
+  int count = 0;
+  Child children[2 * MAX_TAC];  // a right and a left per mark at most
+
+  void add(int32_t m, int32_t w) {
+    assert(count < static_cast<int>(std::size(children)));
+    children[count++] = Child{static_cast<int16_t>(m), static_cast<int16_t>(w)};
+  }
+};
+static_assert(MAX_TAC * 3 < INT16_MAX, "a candidate mark lies within MAX_TAC of the marks");
+
+// Stores each child.
+struct Storing {
+  void operator()(Search& s, const Parent& p, int32_t m, int32_t w) const {
+    store(s, p, m, w);
+  }
+};
+
+// Stores each child and notes it.
+struct StoringInto {
+  Offered& offered;
+  void operator()(Search& s, const Parent& p, int32_t m, int32_t w) const {
+    store(s, p, m, w);
+    offered.add(m, w);
+  }
+};
+
 // addnpush, for a parent whose marks are already in a set and an admissible
-// m. Most children fall outside their bounds, and the test costs less than
-// a call.
-inline void offer(Search& s, const Parent& p, int32_t m, int32_t limit) {
+// m; kept stores a child within its bounds. Most children fall outside
+// their bounds, and the test costs less than a call.
+template <class Kept>
+void offer(Search& s, const Parent& p, int32_t m, int32_t limit, Kept kept) {
   const int32_t w = reachWith(p, m);
-  if (w >= m && w <= limit) store(s, p, m, w);
+  if (w >= m && w <= limit) kept(s, p, m, w);
 }
 
 // pushAdd, for a parent whose sets are made.
-void expand(Search& s, const Parent& p, int32_t limit) {
+template <class Kept>
+void expand(Search& s, const Parent& p, int32_t limit, Kept kept) {
   const Ruler& r = p.r;
   if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
   assert(r.vek == p.reach());
@@ -979,21 +1014,21 @@ void expand(Search& s, const Parent& p, int32_t limit) {
     if (i == r.t) break;
     const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
     assert((right - first < MAX_TAC) == (i < rights) && (last - left < MAX_TAC) == (i >= lefts));
-    if (i < rights) offer(s, p, right, limit);
-    if (i >= lefts) offer(s, p, left, limit);
+    if (i < rights) offer(s, p, right, limit, kept);
+    if (i >= lefts) offer(s, p, left, limit, kept);
   }
 }
 
 }  // namespace
 
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
-  expand(s, Parent(r, keySumsOf(r)), limit);
+  expand(s, Parent(r, keySumsOf(r)), limit, Storing{});
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
   const Parent p(r, keySumsOf(r));
   assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
-  if (admissible(r, m)) offer(s, p, m, limit);
+  if (admissible(r, m)) offer(s, p, m, limit, Storing{});
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
@@ -1008,15 +1043,19 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
     if (cancelled(cancel)) return stop(s);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
-    // A new best is expanded twice, as best and as cur: one parent serves
-    // both, since they are the same ruler.
     const Parent p(cur, carriedKeySums(cur));
     if (cur.vek <= n && better(cur, best)) {
       best = cur;
       traceBest(s, best);
-      expand(s, p, n);
+      // A new best is expanded twice, as best and as cur: the same ruler,
+      // so the same children within their bounds, offered again.
+      Offered offered;
+      expand(s, p, n, StoringInto{offered});
+      for (int j = 0; j < offered.count; ++j)
+        store(s, p, offered.children[j].m, offered.children[j].w);
+      continue;
     }
-    expand(s, p, n);
+    expand(s, p, n, Storing{});
   }
   return Status::found;
 }
