@@ -11,13 +11,20 @@
 // and, for a multiple run, the indexed one on every processor the process may
 // use, in turn, so that a drift in the machine's speed touches all of them; the
 // figures are medians. Run it under taskset to see how the threads scale.
+//
+// For a multiple run it also runs the one-thread searches on every processor
+// at once, each thread on its own context: how much a thread slows when all
+// the processors are busy (shared caches, memory, clock, other load) bounds
+// what the workers can gain, and the bound is printed below the table.
 #include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli.h"
@@ -97,6 +104,25 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
+// Runs every search of w on each of `threads` threads at once, each on its
+// own context, warmed by a first run, and returns the median of the
+// threads' times of the second run, which they start together.
+double timeBusy(const Workload& w, unsigned threads) {
+  std::vector<std::unique_ptr<selvek::Search>> contexts;
+  for (unsigned i = 0; i < threads; ++i) contexts.push_back(std::make_unique<selvek::Search>());
+  std::vector<double> seconds(threads);
+  std::barrier start(static_cast<std::ptrdiff_t>(threads));
+  std::vector<std::thread> running;
+  for (unsigned i = 0; i < threads; ++i)
+    running.emplace_back([&, i] {
+      (void)timeRun(*contexts[i], w);
+      start.arrive_and_wait();
+      seconds[i] = timeRun(*contexts[i], w);
+    });
+  for (std::thread& t : running) t.join();
+  return median(seconds);
+}
+
 }  // namespace
 
 void printFigure(double seconds) {
@@ -151,11 +177,12 @@ int main(int argc, char** argv) {
     if (!only.empty() && std::find(only.begin(), only.end(), w.name) == only.end()) continue;
     const bool multiple = w.first != w.last;
     const unsigned workers = selvek::workersFor(w.last - w.first + 1);
-    std::vector<double> slow, quick, threads;
+    std::vector<double> slow, quick, threads, busy;
     for (int r = 0; r < reps; ++r) {
       if (linear) slow.push_back(timeRun(*plain, w));
       quick.push_back(timeRun(*fast, w));
       if (multiple) threads.push_back(timeThreads(w, workers, sink));
+      if (multiple) busy.push_back(timeBusy(w, workers));
     }
     const double a = linear ? median(slow) : 0, b = median(quick);
     const double c = multiple ? median(threads) : 0;
@@ -172,6 +199,13 @@ int main(int argc, char** argv) {
     printRatio(a, c);
     printRatio(b, c);
     std::printf("\n");
+    if (multiple) {
+      const double d = median(busy);
+      std::printf("%-9s one thread's searches with all %u busy: %.4f s, so %u threads gain at most",
+                  "", workers, d, workers);
+      printRatio(workers * b, d);
+      std::printf("\n");
+    }
     std::fflush(stdout);
   }
   std::fclose(sink);
@@ -181,6 +215,7 @@ int main(int argc, char** argv) {
       "\"I refs\" line; selvek_reference is the reference design as a program, built by\n"
       "cmake --build <dir> --target selvek_reference):\n"
       "  valgrind --tool=callgrind --callgrind-out-file=/dev/null <dir>/selvek -s 22 2\n"
-      "  valgrind --tool=callgrind --callgrind-out-file=/dev/null <dir>/selvek_reference -s 22 2\n");
+      "  valgrind --tool=callgrind --callgrind-out-file=/dev/null <dir>/selvek_reference -s 22 "
+      "2\n");
   return 0;
 }
