@@ -877,9 +877,10 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   assert(admissible(p.r, m));
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
   // meets a distance that neither r nor the new mark measures, a window of
-  // distances at a time: the new mark measures d to the mark m + d and to the mark
-  // m - d, which is MAX_TAC-1-m + d in the mirrored set. Every distance is
-  // below MAX_TAC (m is admissible), so the run stops there at the latest.
+  // distances at a time: the new mark measures d to the mark m + d and to
+  // the mark m - d, which is MAX_TAC-1-m + d in the mirrored set. Every
+  // distance is below MAX_TAC (m is admissible), so the run stops there at
+  // the latest.
   int32_t d = p.r.vek + 1;
   const auto covered = [&p, m](int32_t from, uint64_t measured) {
     return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
@@ -986,8 +987,9 @@ struct StoringInto {
 };
 
 // addnpush, for a parent whose marks are already in a set and an admissible
-// m; kept stores a child within its bounds. Most children fall outside
-// their bounds, and the test costs less than a call.
+// m; kept stores a child within its bounds. The bounds are tested inline: a
+// third of the candidates fall outside them, and the test costs less than a
+// call.
 template <class Kept>
 void offer(Search& s, const Parent& p, int32_t m, int32_t limit, Kept kept) {
   const int32_t w = reachWith(p, m);

@@ -72,7 +72,8 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit);
 /// the distances are worked out from the marks of those that are expanded.
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
 
-/// Addition driver: runs on what addinit pushed, leaves the best in best;
+/// Addition driver: runs on what addinit pushed (records as the search
+/// stores them, which carry their key sums), leaves the best in best;
 /// cancelled, it leaves best and s.waiting as selvek does.
 Status addvek(Search& s, int32_t n, Ruler& best);
 

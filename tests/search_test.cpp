@@ -207,6 +207,13 @@ TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
       {"a long run to the right", upTo(71), 70, 141, 141, withMark(upTo(71), 141), 141},
       {"a long run to the left", upTo(71), 70, -71, 141, withMark(upTo(71), 141), 141},
       {"a long run above the limit", upTo(71), 70, 141, 140, {}, 0},
+      // The runs cross a read of the parent's sets that starts at the last
+      // position of its byte (the new mark seen from 65 in the mirrored
+      // set; the marks from 7 on): 57 positions are left in its eight bytes.
+      {"a run past a read's last position, to the right", upTo(65), 64, 129, 1000,
+       withMark(upTo(65), 129), 129},
+      {"a run past a read's last position, to the left", upTo(65), 64, -58, 1000,
+       withMark(upTo(65), 122), 122},
       // 0..99 and 199 measure every distance of the table.
       {"the whole table to the right", upTo(100), 99, 199, 1000, withMark(upTo(100), 199), 199},
       {"the whole table to the left", upTo(100), 99, -100, 1000, withMark(upTo(100), 199), 199},
