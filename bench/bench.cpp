@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
       "\"I refs\" line; selvek_reference is the reference design as a program, built by\n"
       "cmake --build <dir> --target selvek_reference):\n"
       "  valgrind --tool=callgrind --callgrind-out-file=/dev/null <dir>/selvek -s 22 2\n"
-      "  valgrind --tool=callgrind --callgrind-out-file=/dev/null <dir>/selvek_reference -s 22 "
-      "2\n");
+      "  valgrind --tool=callgrind --callgrind-out-file=/dev/null "
+      "<dir>/selvek_reference -s 22 2\n");
   return 0;
 }

@@ -22,7 +22,7 @@ constexpr int PLANES = 6;
 // One candidate ruler. A plain value: copied whole wherever it travels, no
 // pointers, no heap. A kept ruler's marks start at 0 and lie below MAX_TAC,
 // and no distance count exceeds its MAX_TAC marks, so both arrays are bytes:
-// a record is 568 bytes, and the pool of 3000 fits in about 1.7 MiB. The
+// a record is 568 bytes, and the pool of 3000 fits in about 1.6 MiB. The
 // header comes first, so what ranks records is in their first bytes.
 // Selection rulers also carry the sums of their marks that the scores and
 // the identity key are made of, and their marks and the marks that must stay
@@ -44,7 +44,8 @@ struct Ruler {
   int32_t markSum;            // selection: the sum of the marks
   int32_t squareSum;          // selection: the sum of their squares
   uint64_t powerSum;          // the sum of ALPHA^m over the marks m (the identity key's)
-  uint64_t inverseSum;        // addition: the sum of ALPHA^-m (the mirror image's); selection: 0
+  uint64_t inverseSum;        // addition: the sum of ALPHA^-m (the mirror image's, but for
+                              // the factor ALPHA^last); selection: 0
   uint64_t bits[MARK_WORDS];  // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0

@@ -723,9 +723,9 @@ namespace {
 // the positions from any b in [-256, 640) are read without a test of the
 // bounds: the reach reads them from below 0 (a new mark left of the first)
 // up to three times MAX_TAC (the mirrored marks seen from a new mark left of
-// the first, at distances up to MAX_TAC). A read takes the eight bytes that
-// hold position b, so it sees WINDOW positions from b, whatever b's place in
-// its byte.
+// the first, at distances up to MAX_TAC). A read takes the eight bytes from
+// the one that holds position b: at least 57 positions from b, whatever b's
+// place in its byte, of which it uses WINDOW.
 struct PaddedSet {
   static constexpr int BELOW = 4;  // zero words below position 0
   static constexpr int WINDOW = 56;
@@ -797,7 +797,10 @@ KeySums keySumsOf(const Ruler& r) {
 
 // The key sums that a stored addition ruler carries.
 KeySums carriedKeySums(const Ruler& r) {
-  assert(r.powerSum == keySumsOf(r).up && r.inverseSum == keySumsOf(r).down);
+  assert([&r] {
+    const KeySums worked = keySumsOf(r);
+    return r.powerSum == worked.up && r.inverseSum == worked.down;
+  }());
   return KeySums{r.powerSum, r.inverseSum};
 }
 
@@ -955,7 +958,9 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
 
 // The children of an expansion that lie within their bounds, in the order
 // they were offered: a new best is expanded twice, and the second time the
-// same ones are offered again, without their reaches worked out anew.
+// same ones are offered again, without their reaches worked out anew. A
+// candidate's reach and bounds depend on the parent and the limit alone,
+// never on the stack, so the second expansion would find just these.
 struct Offered {
   struct Child {
     int16_t m, w;  // the new mark and the reach
@@ -964,11 +969,13 @@ struct Offered {
   Child children[2 * MAX_TAC];  // a right and a left per mark at most
 
   void add(int32_t m, int32_t w) {
-    assert(count < static_cast<int>(std::size(children)));
+    assert(count < static_cast<int>(std::size(children)) && m > -MAX_TAC && m < MAX_TAC && w >= 0 &&
+           w < MAX_TAC);
     children[count++] = Child{static_cast<int16_t>(m), static_cast<int16_t>(w)};
   }
 };
-static_assert(MAX_TAC * 3 < INT16_MAX, "a candidate mark lies within MAX_TAC of the marks");
+// An admissible mark lies within MAX_TAC of the mark 0, a reach below MAX_TAC.
+static_assert(MAX_TAC <= INT16_MAX);
 
 // Stores each child.
 struct Storing {
@@ -987,9 +994,9 @@ struct StoringInto {
 };
 
 // addnpush, for a parent whose marks are already in a set and an admissible
-// m; kept stores a child within its bounds. The bounds are tested inline: a
-// third of the candidates fall outside them, and the test costs less than a
-// call.
+// m; kept stores a child within its bounds. The bounds are tested inline:
+// many candidates fall outside them (two in five on -a 199), and the test
+// costs less than a call.
 template <class Kept>
 void offer(Search& s, const Parent& p, int32_t m, int32_t limit, Kept kept) {
   const int32_t w = reachWith(p, m);
