@@ -787,11 +787,8 @@ struct KeySums {
 };
 
 KeySums keySumsOf(const Ruler& r) {
-  KeySums sums;
-  for (int j = 0; j < r.t; ++j) {
-    sums.up += power(r.tac[j]);
-    sums.down += power(-r.tac[j]);
-  }
+  KeySums sums{marksSum(r), 0};
+  for (int j = 0; j < r.t; ++j) sums.down += power(-r.tac[j]);
   return sums;
 }
 
@@ -819,10 +816,9 @@ struct Parent {
   PaddedSet mirrored;
   int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
   uint64_t beyond = 0;              // measuredFrom(vek + 1)
-  uint64_t up;                      // sum of ALPHA^m over the marks m
-  uint64_t down;                    // sum of ALPHA^-m
+  KeySums sums;                     // of the marks
 
-  Parent(const Ruler& ruler, KeySums sums) : r(ruler), up(sums.up), down(sums.down) {
+  Parent(const Ruler& ruler, KeySums keySums) : r(ruler), sums(keySums) {
     assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
     const auto n = static_cast<std::size_t>(r.t);
     std::memcpy(ascending, r.tac, n);
@@ -921,7 +917,7 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
   // The child's key sums: its marks are r's and m, moved up by -first or
   // mirrored into last - mark.
-  const uint64_t up = p.up + power(m), down = p.down + power(-m);
+  const uint64_t up = p.sums.up + power(m), down = p.sums.down + power(-m);
   const uint64_t powers = mirror ? power(last) * down : power(-first) * up;
   const uint64_t key = keyOf(w, t, powers);
   const auto tail = static_cast<std::size_t>(t);

@@ -203,15 +203,18 @@ int popIndexed(CandidateStack& s, int selector) {
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   assert(s.stack == MAX_STACK && s.pending != FILLING && hasRank(vek, t));
   const int own = rankOf(vek, t);  // better is a higher rank
+  // The lowest rank in the indexes; a full stack holds records there even
+  // with its top outside.
+  const int low = lowestRank(s);
   if (s.unsettled) {
     // The top record, outside the indexes, is the worst if no record in them
     // ranks lower (ties go to it, the highest position). Otherwise, when the
     // worst leaves, the top record takes its position and enters the
-    // indexes there, where a pop would leave it.
+    // indexes there, where a pop would leave it; when the worst stays, the
+    // top record enters above it, and low stays the lowest rank.
     const int top = s.stack - 1;
     const Ruler& r = at(s, top);
     const int topRank = rankOf(r.vek, r.t);
-    const int low = lowestRank(s);
     if (topRank <= low) {
       if (own <= topRank) return false;  // it stays on top
       (void)popUnsettledTop(s);
@@ -229,7 +232,6 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
     }
     settleTop(s);
   }
-  const int low = lowestRank(s);
   const int i = highestPosition(s, low);
   if (own > low) {
     (void)popAt(s, i);
