@@ -24,8 +24,10 @@
 #include <thread>
 #include <type_traits>
 
+#include "addition.h"
 #include "ruler.h"
 #include "search.h"
+#include "selection.h"
 
 namespace selvek {
 

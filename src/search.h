@@ -1,5 +1,7 @@
-// The two searches: selection (remove marks from 0..N while the reach stays
-// N) and addition (grow from 0, 1 while the reach stays within N).
+// What the two searches share: their modes, how one ends, the context they
+// work on and the steps that both drivers take. The searches themselves are
+// selection (selection.h: remove marks from 0..N while the reach stays N) and
+// addition (addition.h: grow from 0, 1 while the reach stays within N).
 #pragma once
 
 #include <atomic>
@@ -33,54 +35,39 @@ struct Search {
   CandidateStack cand;  // the open candidates, last: its pool ends the context
 };
 
-/// The selection search's start record: the marks 0..n with their distance
-/// table, vek = n and no scores (sum is 0 for a negative n). Requires
-/// n < MAX_TAC.
-Ruler fullRuler(int32_t n);
-
-/// The addition search's start record: the marks 0 and 1, reach 1, zero
-/// scores.
-Ruler startPair();
-
-/// Selection start: pushes every one-mark removal of 0..n that keeps reach
-/// n. Requires n < MAX_TAC.
-Status init(Search& s, int32_t n);
-
-/// Pushes every one-mark removal of r whose reach is exactly target. r is a
-/// selection record: its marks run from 0 to target and measure every
-/// distance up to it, as those of init and its descendants do.
-Status pushSub(Search& s, const Ruler& r, int32_t target);
-
-/// Selection driver: runs on what init pushed, leaves the best in best.
-/// Cancelled, it leaves in best the best so far (best is untouched when the
-/// cancel comes before the first record is taken) and in s.waiting the
-/// records that were still waiting.
-Status selvek(Search& s, int32_t n, Ruler& best);
-
-/// Addition start: pushes the admissible extensions of 0, 1.
-Status addinit(Search& s, int32_t n);
-
-/// Offers r, an addition record, extended at each mark by reach + 1 to the
-/// right, then the left.
-void pushAdd(Search& s, const Ruler& r, int32_t limit);
-
-/// Adds mark m to a copy of r and keeps it if its reach covers m and stays
-/// within limit; on a full stack it takes the place of the worst record when
-/// it ranks above it. r is an addition record: normalized, with vek its reach,
-/// as those of addinit and its descendants are. Its distance table is not
-/// read: the addition records the search stores leave it out, and
-/// the distances are worked out from the marks of those that are expanded.
-void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
-
-/// Addition driver: runs on what addinit pushed (records as the search
-/// stores them, which carry their key sums), leaves the best in best;
-/// cancelled, it leaves best and s.waiting as selvek does.
-Status addvek(Search& s, int32_t n, Ruler& best);
-
 /// One whole search of the given mode for n: the start step, then the driver.
 /// best is a record as the search keeps it: its marks, reach, mark count,
 /// pair counter and scores are what the result line shows; its distance
 /// table may have been left out (see Ruler).
 Status search(Search& s, Mode mode, int32_t n, Ruler& best);
+
+// The drivers' shared steps.
+
+// Acquire: what was written before the cancel, such as why, is seen after it.
+inline bool cancelled(const std::atomic<bool>* cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_acquire);
+}
+
+inline bool cancelled(const Search& s) {
+  return cancelled(s.cancel);
+}
+
+// Ends a search early: leaves the stack empty for the next one.
+inline Status abandon(Search& s, Status st) {
+  while (s.cand.stack > 0) (void)popr(s.cand, 0);
+  return st;
+}
+
+// Ends a cancelled search: counts the records still waiting, then leaves
+// the stack empty.
+inline Status stop(Search& s) {
+  s.waiting = s.cand.stack;
+  return abandon(s, Status::cancelled);
+}
+
+inline void traceBest(const Search& s, const Ruler& best) {
+  // A failing trace stream is not a reason to stop the search.
+  if (s.debug) (void)printVEK(s.trace, best, s.cand.stack);
+}
 
 }  // namespace selvek

@@ -128,16 +128,6 @@ int highestPosition(CandidateStack& s, int r) {
 
 }  // namespace
 
-uint64_t marksSum(const Ruler& r) {
-  uint64_t sum = 0;
-  for (int i = 0; i < r.t; ++i) sum += power(r.tac[i]);
-  return sum;
-}
-
-uint64_t identity(const Ruler& r) {
-  return keyOf(r.vek, r.t, marksSum(r));
-}
-
 namespace {
 
 // Puts the record at position i, of rank r, into both indexes.

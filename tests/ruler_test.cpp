@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "addition.h"
 #include "rulers.h"
 #include "search.h"
+#include "selection.h"
 
 namespace selvek {
 namespace {

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "addition.h"
 #include "result_lines.h"
 #include "rulers.h"
+#include "selection.h"
 #include "support.h"
 
 namespace selvek {

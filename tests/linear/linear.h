@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "addition.h"
 #include "ruler.h"
 #include "search.h"
+#include "selection.h"
 #include "stack.h"
 
 namespace selvek::linear {

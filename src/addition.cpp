@@ -1,0 +1,390 @@
+// Addition: from the ruler 0, 1, add a mark at the shortest distance a ruler
+// does not yet measure, reach + 1 to the right or the left of one of its
+// marks, and keep the child when its reach covers the new mark and stays
+// within N. Rulers rank by the higher reach, then the fewer marks; the
+// driver always pops the worst, keeps the best within N, and on a full stack
+// a child takes the worst record's place only when it ranks above it. The
+// plain form of this rule, add, calcVEK and normalizza per candidate, is
+// tests/linear; here a child's reach is read from its parent's marks as bit
+// sets, and only a child that is stored gets its marks in standard form.
+#include "addition.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "bits.h"
+#include "keys.h"
+
+namespace selvek {
+
+Ruler startPair() {
+  Ruler r{};
+  r.tac[1] = 1;
+  r.chk[0] = 2;
+  r.chk[1] = 1;
+  r.t = 2;
+  r.sum = 1;
+  r.vek = 1;
+  return r;
+}
+
+Status addinit(Search& s, int32_t n) {
+  pushAdd(s, startPair(), n);
+  return Status::found;
+}
+
+namespace {
+
+// Positions in [0, MAX_TAC) as a set with zero words on both sides, so that
+// the positions from any b in [-256, 640) are read without a test of the
+// bounds: the reach reads them from below 0 (a new mark left of the first)
+// up to three times MAX_TAC (the mirrored marks seen from a new mark left of
+// the first, at distances up to MAX_TAC). A read takes the eight bytes from
+// the one that holds position b: at least 57 positions from b, whatever b's
+// place in its byte, of which it uses WINDOW.
+struct PaddedSet {
+  static constexpr int BELOW = 4;  // zero words below position 0
+  static constexpr int WINDOW = 56;
+  // The bits of a read from WINDOW on, set: they stand for positions another
+  // read covers.
+  static constexpr uint64_t PAST_WINDOW = ~uint64_t{0} << WINDOW;
+  uint64_t words[BELOW + MARK_WORDS + 7] = {};
+
+  void add(int32_t x) {
+    const int i = x + 64 * BELOW;
+    words[i >> 6] |= uint64_t{1} << (i & 63);
+  }
+  // Sets this to the mirror image of marks: position MAX_TAC-1-x for each
+  // position x of marks.
+  void mirror(const PaddedSet& marks) {
+    mirrorImage(marks.words + BELOW, words + BELOW);
+  }
+  // Bit i, for i < WINDOW, is position b + i; the bits above are leftovers.
+  uint64_t from(int32_t b) const {
+    static_assert(std::endian::native == std::endian::little,
+                  "bit i of a word is bit i % 8 of byte i / 8");
+    const int i = b + 64 * BELOW;
+    assert(i >= 0 && (i >> 3) + 8 <= static_cast<int>(sizeof words));
+    uint64_t eight;
+    std::memcpy(&eight, reinterpret_cast<const unsigned char*>(words) + (i >> 3), sizeof eight);
+    return eight >> (i & 7);
+  }
+};
+
+// Writes to dst the n marks of src, each raised by c, with v inserted at
+// index pos: an addition child's marks in standard form, from its parent's
+// as they are or flipped. Eight marks at a time; every result is a mark, so
+// no byte carries into the next. Reads up to 7 bytes of src past its n
+// marks, which are zeros, and writes up to 7 bytes of dst past the n + 1.
+void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* dst) {
+  assert(c >= 0 && c < MAX_TAC && v >= 0 && v < MAX_TAC && pos >= 0 && pos <= n);
+  const uint64_t raise = static_cast<uint64_t>(c) * 0x0101010101010101u;
+  const auto raised = [src, raise](int i) {
+    uint64_t eight;
+    std::memcpy(&eight, src + i, sizeof eight);
+    return eight + raise;
+  };
+  for (int i = 0; i < pos; i += 8) {
+    const uint64_t eight = raised(i);
+    std::memcpy(dst + i, &eight, sizeof eight);
+  }
+  for (int i = pos; i < n; i += 8) {
+    const uint64_t eight = raised(i);
+    std::memcpy(dst + i + 1, &eight, sizeof eight);
+  }
+  dst[pos] = static_cast<Mark>(v);
+}
+
+// The key sums of an addition ruler: of ALPHA^m over its marks m, and of
+// ALPHA^-m, its mirror image's up to a shift.
+struct KeySums {
+  uint64_t up = 0;
+  uint64_t down = 0;
+};
+
+KeySums keySumsOf(const Ruler& r) {
+  KeySums sums{marksSum(r), 0};
+  for (int j = 0; j < r.t; ++j) sums.down += power(-r.tac[j]);
+  return sums;
+}
+
+// The key sums that a stored addition ruler carries.
+KeySums carriedKeySums(const Ruler& r) {
+  assert([&r] {
+    const KeySums worked = keySumsOf(r);
+    return r.powerSum == worked.up && r.inverseSum == worked.down;
+  }());
+  return KeySums{r.powerSum, r.inverseSum};
+}
+
+// A stored addition ruler as its children are made: its marks, all in
+// [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
+// x), the distances they measure just above the reach, and the key sums of
+// its marks and of their mirror images. The stored records leave their
+// distance table out (see offer), so the distances come from the marks: the
+// pairs of the mark x measure the set of marks seen from x.
+struct Parent {
+  static constexpr int SLACK = 8;  // bytes that insertRaised reads past the marks
+  const Ruler& r;
+  Mark ascending[MAX_TAC + SLACK];  // the marks, then zeros
+  Mark flipped[MAX_TAC + SLACK];    // last - mark, ascending, then zeros
+  PaddedSet marks;
+  PaddedSet mirrored;
+  int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
+  uint64_t beyond = 0;              // measuredFrom(vek + 1)
+  KeySums sums;                     // of the marks
+
+  Parent(const Ruler& ruler, KeySums keySums) : r(ruler), sums(keySums) {
+    assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
+    const auto n = static_cast<std::size_t>(r.t);
+    std::memcpy(ascending, r.tac, n);
+    std::memset(ascending + n, 0, SLACK);
+    std::memset(flipped + n, 0, SLACK);
+    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
+    for (int j = 0; j < r.t; ++j) {
+      const int32_t m = r.tac[j];
+      assert(m >= 0 && m < MAX_TAC);
+      flipped[r.t - 1 - j] = static_cast<Mark>(last - m);
+      marks.add(m);
+    }
+    mirrored.mirror(marks);
+    for (int q = 1; q < MARK_WORDS; ++q)
+      before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
+    // The children's reaches start from here; most of their runs end within
+    // these distances.
+    beyond = measuredFrom(r.vek + 1);
+  }
+  // The number of marks at or below m: where m goes among them, after any
+  // equal one.
+  int upTo(int32_t m) const {
+    if (m < 0) return 0;
+    if (m >= r.tac[r.t - 1]) return r.t;
+    const uint64_t atOrBelow = (uint64_t{2} << (m & 63)) - 1;  // all 64 for m & 63 == 63
+    return before[m >> 6] + bitsIn(marks.words[PaddedSet::BELOW + (m >> 6)] & atOrBelow);
+  }
+  // Bit i, for i < WINDOW: r measures the distance d + i, for d >= 1; the
+  // bits above are set. Only the marks with a mark d or more above them
+  // count.
+  uint64_t measuredFrom(int32_t d) const {
+    uint64_t found = PaddedSet::PAST_WINDOW;
+    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
+    for (int j = 0; j < r.t && r.tac[j] + d <= last; ++j) found |= marks.from(r.tac[j] + d);
+    return found;
+  }
+  // The unbroken run of measured distances from 1.
+  int32_t reach() const {
+    for (int32_t d = 1;; d += PaddedSet::WINDOW) {
+      const uint64_t missing = ~measuredFrom(d);
+      if (missing != 0) return std::min(d + std::countr_zero(missing), MAX_TAC) - 1;
+    }
+  }
+};
+
+// A record without room for m, or a new distance beyond the table: no
+// child.
+bool admissible(const Ruler& r, int32_t m) {
+  return r.t > 0 && r.t < MAX_TAC && std::abs(m - r.tac[0]) < MAX_TAC &&
+         std::abs(m - r.tac[r.t - 1]) < MAX_TAC;
+}
+
+// The reach of the parent's child with the admissible mark m added.
+inline int32_t reachWith(const Parent& p, int32_t m) {
+  assert(admissible(p.r, m));
+  // r measures 1..vek, so the child's reach ends where the run from vek + 1
+  // meets a distance that neither r nor the new mark measures, a window of
+  // distances at a time: the new mark measures d to the mark m + d and to
+  // the mark m - d, which is MAX_TAC-1-m + d in the mirrored set. Every
+  // distance is below MAX_TAC (m is admissible), so the run stops there at
+  // the latest.
+  int32_t d = p.r.vek + 1;
+  const auto covered = [&p, m](int32_t from, uint64_t measured) {
+    return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
+  };
+  uint64_t run = covered(d, p.beyond);
+  while (~run == 0 && d + PaddedSet::WINDOW < MAX_TAC) {
+    d += PaddedSet::WINDOW;
+    run = covered(d, p.measuredFrom(d));
+  }
+  return std::min(d + std::countr_zero(~run), MAX_TAC) - 1;
+}
+
+// offer, for a child of reach w within its bounds.
+[[gnu::noinline]] void store(Search& s, const Parent& p, int32_t m, int32_t w) {
+  const Ruler& r = p.r;
+  const int32_t t = r.t + 1;
+  // Rank alone decides an eviction, so a losing child needs no marks.
+  if (s.cand.stack >= MAX_STACK && !evict(s.cand, w, t)) return;
+
+  // The child's marks in standard form, and its key. Its marks ascending,
+  // from first to last, are r's with m inserted at pos. Left as they are,
+  // they are shifted to start at 0: r's marks (r.tac[0] is 0) move up by
+  // -first. Mirrored into last - mark, they are r's flipped marks moved up by
+  // last - r's last mark, with last - m inserted where the marks above m
+  // end.
+  const int pos = p.upTo(m);
+  const int32_t first = std::min(0, m);
+  const int32_t rLast = r.tac[r.t - 1];
+  const int32_t last = std::max(rLast, m);
+  // Nearly every child is mirrored, so that form comes first; the mirror
+  // test reads it from the end, negated, which keeps the gaps.
+  Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 7 bytes past the t
+  insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
+  const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
+  if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
+  // The child's key sums: its marks are r's and m, moved up by -first or
+  // mirrored into last - mark.
+  const uint64_t up = p.sums.up + power(m), down = p.sums.down + power(-m);
+  const uint64_t powers = mirror ? power(last) * down : power(-first) * up;
+  const uint64_t key = keyOf(w, t, powers);
+  const auto tail = static_cast<std::size_t>(t);
+
+  const auto sameChild = [&](const Ruler& other) {
+    return other.vek == w && other.t == t && std::memcmp(other.tac, childMarks, tail) == 0;
+  };
+  // Most stored children are evicted before anyone expands them, and the
+  // one reader of a distance table, the reach above, works the parent's out
+  // from its marks: so the child's table is left out, never written.
+  const auto build = [&](Ruler& c) {
+    // Most children have few marks: one fixed copy, whose bytes past the t
+    // marks are leftovers.
+    if (t <= 64)
+      std::memcpy(c.tac, childMarks, 64);
+    else
+      std::memcpy(c.tac, childMarks, tail);
+    c.t = t;
+    c.sum = r.sum + t;
+    c.vek = w;
+    c.powerSum = powers;
+    c.inverseSum = mirror ? power(-last) * up : power(first) * down;
+    // Selection's fields stay empty.
+    c.markSum = c.squareSum = 0;
+    for (int q = 0; q < MARK_WORDS; ++q) c.bits[q] = c.locked[q] = 0;
+    for (uint64_t& plane : c.planes) plane = 0;
+    c.mirrored = 0;
+    c.corr = r.corr;
+    c.ave = r.ave;
+    assert(identity(c) == key);
+  };
+  (void)admit(s.cand, key, sameChild, build);
+}
+
+// The children of an expansion that lie within their bounds, in the order
+// they were offered: a new best is expanded twice, and the second time the
+// same ones are offered again, without their reaches worked out anew. A
+// candidate's reach and bounds depend on the parent and the limit alone,
+// never on the stack, so the second expansion would find just these.
+struct Offered {
+  struct Child {
+    int16_t m, w;  // the new mark and the reach
+  };
+  int count = 0;
+  Child children[2 * MAX_TAC];  // a right and a left per mark at most
+
+  void add(int32_t m, int32_t w) {
+    assert(count < static_cast<int>(std::size(children)) && m > -MAX_TAC && m < MAX_TAC && w >= 0 &&
+           w < MAX_TAC);
+    children[count++] = Child{static_cast<int16_t>(m), static_cast<int16_t>(w)};
+  }
+};
+// An admissible mark lies within MAX_TAC of the mark 0, a reach below MAX_TAC.
+static_assert(MAX_TAC <= INT16_MAX);
+
+// Stores each child.
+struct Storing {
+  void operator()(Search& s, const Parent& p, int32_t m, int32_t w) const {
+    store(s, p, m, w);
+  }
+};
+
+// Stores each child and notes it.
+struct StoringInto {
+  Offered& offered;
+  void operator()(Search& s, const Parent& p, int32_t m, int32_t w) const {
+    store(s, p, m, w);
+    offered.add(m, w);
+  }
+};
+
+// addnpush, for a parent whose marks are already in a set and an admissible
+// m; kept stores a child within its bounds. The bounds are tested inline:
+// many candidates fall outside them (two in five on -a 199), and the test
+// costs less than a call.
+template <class Kept>
+void offer(Search& s, const Parent& p, int32_t m, int32_t limit, Kept kept) {
+  const int32_t w = reachWith(p, m);
+  if (w >= m && w <= limit) kept(s, p, m, w);
+}
+
+// pushAdd, for a parent whose sets are made.
+template <class Kept>
+void expand(Search& s, const Parent& p, int32_t limit, Kept kept) {
+  const Ruler& r = p.r;
+  if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
+  assert(r.vek == p.reach());
+  const int32_t step = r.vek + 1;
+  const int32_t first = r.tac[0], last = r.tac[r.t - 1];
+  // A candidate MAX_TAC or more away from the first or the last mark is not
+  // admissible. The marks span less than MAX_TAC, right lies above the first
+  // mark and left below the last, so one bound each is enough: the marks
+  // below rights have an admissible right, those from lefts on an admissible
+  // left. A long reach leaves a run of marks between with neither, skipped.
+  const int rights = p.upTo(first + MAX_TAC - 1 - step);
+  const int lefts = p.upTo(last + step - MAX_TAC);
+  for (int i = 0; i < r.t; ++i) {
+    if (i == rights && lefts > rights) i = lefts;
+    if (i == r.t) break;
+    const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
+    assert((right - first < MAX_TAC) == (i < rights) && (last - left < MAX_TAC) == (i >= lefts));
+    if (i < rights) offer(s, p, right, limit, kept);
+    if (i >= lefts) offer(s, p, left, limit, kept);
+  }
+}
+
+}  // namespace
+
+void pushAdd(Search& s, const Ruler& r, int32_t limit) {
+  expand(s, Parent(r, keySumsOf(r)), limit, Storing{});
+}
+
+void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
+  const Parent p(r, keySumsOf(r));
+  assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
+  if (admissible(r, m)) offer(s, p, m, limit, Storing{});
+}
+
+Status addvek(Search& s, int32_t n, Ruler& best) {
+  if (cancelled(s)) return stop(s);
+  const int i = popr(s.cand, POP_BEST);
+  if (i == -2) return Status::stack_empty;
+  best = at(s.cand, i);
+  traceBest(s, best);
+  pushAdd(s, best, n);
+  const std::atomic<bool>* const cancel = s.cancel;  // read once, as in selvek
+  while (s.cand.stack != 0) {
+    if (cancelled(cancel)) return stop(s);
+    (void)popr(s.cand, POP_WORST);
+    const Ruler& cur = take(s.cand);
+    const Parent p(cur, carriedKeySums(cur));
+    if (cur.vek <= n && better(cur, best)) {
+      best = cur;
+      traceBest(s, best);
+      // A new best is expanded twice, as best and as cur: the same ruler,
+      // so the same children within their bounds, offered again.
+      Offered offered;
+      expand(s, p, n, StoringInto{offered});
+      for (int j = 0; j < offered.count; ++j)
+        store(s, p, offered.children[j].m, offered.children[j].w);
+      continue;
+    }
+    expand(s, p, n, Storing{});
+  }
+  return Status::found;
+}
+
+}  // namespace selvek

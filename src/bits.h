@@ -1,0 +1,112 @@
+// Word and byte tricks: small functions on bit sets and packed bytes, with
+// no search logic of their own.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "ruler.h"
+
+namespace selvek {
+
+// The bits of a set of MARK_WORDS words, from bit s on (out has MARK_WORDS
+// words; in has MARK_WORDS zero words above).
+inline void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out) {
+  const int q = s >> 6, bits = s & 63;
+  for (int i = 0; i < MARK_WORDS; ++i) {
+    const uint64_t lo = in[i + q], hi = in[i + q + 1];
+    out[i] = bits ? (lo >> bits | hi << (64 - bits)) : lo;
+  }
+}
+
+// Eight bits as eight bytes of 0 or 1, bit i in byte i, looked up: the
+// lookup is one load where working it out takes six operations.
+constexpr std::array<uint64_t, 256> BYTES_OF = [] {
+  std::array<uint64_t, 256> table{};
+  for (std::size_t v = 0; v < 256; ++v)
+    for (int i = 0; i < 8; ++i)
+      if (v >> i & 1) table[v] |= uint64_t{1} << 8 * i;
+  return table;
+}();
+
+inline uint64_t bytesOf(uint64_t eight) {
+  assert(eight < 256);
+  return BYTES_OF[eight];
+}
+
+// For each byte of a word and each of its values, the sum and the sum of
+// squares of the positions (in the word) of its set bits: at most
+// 8 * 63 and 8 * 63^2, so 16 bits each.
+struct ByteSums {
+  uint16_t sum1, sum2;
+};
+constexpr std::array<std::array<ByteSums, 256>, 8> BYTE_SUMS = [] {
+  std::array<std::array<ByteSums, 256>, 8> table{};
+  for (int byte = 0; byte < 8; ++byte)
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i)
+        if (v >> i & 1) {
+          const int m = 8 * byte + i;
+          auto& e = table[static_cast<std::size_t>(byte)][static_cast<std::size_t>(v)];
+          e.sum1 = static_cast<uint16_t>(e.sum1 + m);
+          e.sum2 = static_cast<uint16_t>(e.sum2 + m * m);
+        }
+  return table;
+}();
+
+// The set bits of x. std::popcount is a library call on the plain x86-64
+// the program is built for; this is a dozen instructions.
+constexpr int bitsIn(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+static_assert(bitsIn(0) == 0 && bitsIn(~uint64_t{0}) == 64 && bitsIn(0x8000000000000101u) == 3);
+
+// The bits of w in reverse order: bit i becomes bit 63 - i.
+constexpr uint64_t reversed(uint64_t w) {
+  w = (w >> 1 & 0x5555555555555555u) | (w & 0x5555555555555555u) << 1;
+  w = (w >> 2 & 0x3333333333333333u) | (w & 0x3333333333333333u) << 2;
+  w = (w >> 4 & 0x0f0f0f0f0f0f0f0fu) | (w & 0x0f0f0f0f0f0f0f0fu) << 4;
+  w = (w >> 8 & 0x00ff00ff00ff00ffu) | (w & 0x00ff00ff00ff00ffu) << 8;
+  w = (w >> 16 & 0x0000ffff0000ffffu) | (w & 0x0000ffff0000ffffu) << 16;
+  return w >> 32 | w << 32;
+}
+static_assert(reversed(1) == uint64_t{1} << 63 &&
+              reversed(0x8000000000000006u) == 0x6000000000000001u);
+
+// The mirror image of a set of MARK_WORDS words: bit MAX_TAC-1-m for each
+// bit m of in. Reversing the words moves m to 64 * MARK_WORDS - 1 - m, which
+// lies 64 * MARK_WORDS - MAX_TAC above.
+inline void mirrorImage(const uint64_t* in, uint64_t* out) {
+  constexpr int SHIFT = 64 * MARK_WORDS - MAX_TAC;
+  static_assert(SHIFT > 0 && SHIFT < 64);
+  uint64_t turned[MARK_WORDS + 1] = {};
+  for (int q = 0; q < MARK_WORDS; ++q) turned[q] = reversed(in[MARK_WORDS - 1 - q]);
+  for (int q = 0; q < MARK_WORDS; ++q) out[q] = turned[q] >> SHIFT | turned[q + 1] << (64 - SHIFT);
+}
+
+// The mirror image of marks below 64 whose last is the mark last: bit
+// last - m for each mark m.
+inline uint64_t mirroredBelow64(uint64_t marks, int32_t last) {
+  assert(last >= 0 && last < 64);
+  return reversed(marks) >> (63 - last);
+}
+
+// The sum and the sum of squares of the positions of the bits of marks.
+inline std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
+  int64_t sum1 = 0, sum2 = 0;
+  for (std::size_t byte = 0; marks != 0; marks >>= 8, ++byte) {
+    const ByteSums& e = BYTE_SUMS[byte][marks & 0xff];
+    sum1 += e.sum1;
+    sum2 += e.sum2;
+  }
+  return {sum1, sum2};
+}
+
+}  // namespace selvek

@@ -1,0 +1,589 @@
+// Selection: from the full ruler 0..N, take marks away one at a time while
+// the reach stays N. A child of a ruler is the ruler without one of its
+// marks, kept when it still measures every distance 1..N; it ranks by fewer
+// marks, then by the higher spread score corr. The driver pops the best
+// record while many wait and the worst otherwise, keeps the best ruler, and
+// expands a record that improves on it or whose corr times the coefficient
+// still exceeds the best's. The plain form of this rule, one sub and one
+// linear scan per child, is tests/linear; what makes this one fast is that a
+// child is built from bit sets its parent carries (which marks may go, its
+// distance counts as bit planes below 64) instead of recounted.
+#include "selection.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "bits.h"
+#include "keys.h"
+
+namespace selvek {
+
+namespace {
+
+constexpr int32_t SHORT = 64;       // rulers of a reach below this keep their marks in one word
+constexpr int32_t MANY_MARKS = 56;  // from here on takePairs beats a loop over the marks
+// From this coefficient on, enough children are expanded that updating
+// their several-word sets pays (measured on -sm 199 at 1 and 1.2, -s 90 1.1,
+// -s 64 1.5 and -s 65 1.5).
+constexpr float UPDATED_FROM_COEFF = 1.25f;
+
+// The marks that must stay for the distance d of a ruler whose marks are the
+// bits of one word, when pairs pairs are left there: both marks of a single
+// pair; of two pairs m, m + d and m + d, m + 2d, the middle one.
+constexpr uint64_t lockedBy(uint64_t marks, int32_t d, int pairs) {
+  const uint64_t starts = marks & marks >> d;
+  if (pairs == 1) return starts | starts << d;
+  if (pairs == 2) return (starts & starts >> d) << d;
+  return 0;
+}
+static_assert(lockedBy(0b1011, 1, 1) == 0b11 && lockedBy(0b10101, 2, 2) == 0b100 &&
+              lockedBy(0b110011, 4, 2) == 0);
+
+// lockedBy for marks in several words (bitsAt with MARK_WORDS zero words
+// above), added to lockedAt.
+void lockNewly(const uint64_t* bitsAt, int32_t d, int count, uint64_t* lockedAt) {
+  if (count > 2) return;
+  uint64_t shifted[MARK_WORDS];
+  shiftedDown(bitsAt, d, shifted);
+  const auto lock = [lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
+  int32_t first = -1;  // the start of the first pair
+  for (int w = 0; w < MARK_WORDS; ++w)
+    for (uint64_t starts = bitsAt[w] & shifted[w]; starts != 0; starts &= starts - 1) {
+      const int32_t x = w * 64 + std::countr_zero(starts);
+      if (count == 1) {
+        lock(x);
+        lock(x + d);
+        return;
+      }
+      if (first < 0) {
+        first = x;
+      } else {
+        if (x == first + d) lock(x);
+        return;
+      }
+    }
+}
+
+// Writes the positions of r's marks into marksAt (2 * MARK_WORDS words, the
+// upper half zero) and into lockedAt those whose removal would lose one of the distances
+// 1..target, for an r that measures every one of them and none beyond: a
+// mark is locked when it belongs to the only pair at some distance, or when
+// it is the middle mark of the two pairs at a distance measured twice.
+// The pairs at distance d start at the marks x for which x + d is a mark
+// too: the set bits of marks & (marks >> d).
+void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt) {
+  std::fill(lockedAt, lockedAt + MARK_WORDS, 0);
+  std::fill(marksAt, marksAt + ptrdiff_t{2} * MARK_WORDS, 0);
+  if (r.tac[r.t - 1] < 64) {
+    // One word holds every mark.
+    uint64_t marks = 0;
+    for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
+    uint64_t locked = 0;
+    for (int32_t d = 1; d <= target; ++d) {
+      assert(r.chk[d] > 0);
+      locked |= lockedBy(marks, d, r.chk[d]);
+    }
+    marksAt[0] = marks;
+    lockedAt[0] = locked;
+    return;
+  }
+  for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
+  for (int32_t d = 1; d <= target; ++d) {
+    assert(r.chk[d] > 0);
+    lockNewly(marksAt, d, r.chk[d], lockedAt);
+  }
+}
+
+// The sums a selection ruler carries, worked out from its marks.
+struct Sums {
+  int32_t marks = 0;    // of the marks
+  int32_t squares = 0;  // of their squares
+  uint64_t powers = 0;  // of ALPHA^m
+};
+
+// The sums r carries.
+Sums carriedSums(const Ruler& r) {
+  return Sums{r.markSum, r.squareSum, r.powerSum};
+}
+
+Sums sumsOf(const Ruler& r) {
+  Sums sums;
+  for (int j = 0; j < r.t; ++j) {
+    sums.marks += r.tac[j];
+    sums.squares += r.tac[j] * r.tac[j];
+  }
+  sums.powers = marksSum(r);
+  return sums;
+}
+
+// The bit planes of the counts chk[1..63].
+void countPlanes(const Count* chk, uint64_t* planes) {
+  std::fill(planes, planes + PLANES, 0);
+  for (int d = 1; d < 64; ++d) {
+    assert(chk[d] < 1 << PLANES);
+    for (int j = 0; j < PLANES; ++j) planes[j] |= uint64_t{chk[d] >> j & 1u} << d;
+  }
+}
+
+// Works out the sums, the bit sets and, for marks below 64, the bit planes
+// and the mirrored marks of a selection ruler from its marks and counts; a
+// ruler without a reach gets empty sets.
+void markSets(Ruler& r) {
+  const Sums sums = sumsOf(r);
+  r.markSum = sums.marks;
+  r.squareSum = sums.squares;
+  r.powerSum = sums.powers;
+  r.inverseSum = 0;
+  std::fill(std::begin(r.planes), std::end(r.planes), 0);
+  r.mirrored = 0;
+  if (r.vek >= 0 && r.vek < SHORT) countPlanes(r.chk, r.planes);
+  std::fill(std::begin(r.bits), std::end(r.bits), 0);
+  std::fill(std::begin(r.locked), std::end(r.locked), 0);
+  if (r.vek < 1 || r.t == 0) return;
+  uint64_t marksAt[2 * MARK_WORDS], lockedAt[MARK_WORDS];
+  lockedMarks(r, r.vek, marksAt, lockedAt);
+  std::copy(marksAt, marksAt + MARK_WORDS, r.bits);
+  std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
+  if (r.vek < SHORT) r.mirrored = mirroredBelow64(r.bits[0], r.vek);
+}
+
+// Counts chk anew from the marks, for the checks of the counts that a child
+// updates from its parent's.
+[[maybe_unused]] void recount(Ruler& r) {
+  std::fill(std::begin(r.chk), std::end(r.chk), 0);
+  for (int i = 0; i < r.t; ++i)
+    for (int j = i; j < r.t; ++j) ++r.chk[r.tac[j] - r.tac[i]];
+}
+
+// True when r's scores are score's, bit for bit (varianza reads the stored
+// ave, which is checked first).
+[[maybe_unused]] bool scoredAsScore(const Ruler& r) {
+  return std::bit_cast<uint32_t>(static_cast<float>(media(r))) == std::bit_cast<uint32_t>(r.ave) &&
+         std::bit_cast<uint32_t>(static_cast<float>(varianza(r) / r.ave)) ==
+             std::bit_cast<uint32_t>(r.corr);
+}
+
+[[maybe_unused]] bool sameSums(const Ruler& a, const Ruler& b) {
+  return a.markSum == b.markSum && a.squareSum == b.squareSum && a.powerSum == b.powerSum;
+}
+
+[[maybe_unused]] bool sameSets(const Ruler& a, const Ruler& b) {
+  return std::equal(a.bits, a.bits + MARK_WORDS, b.bits) &&
+         std::equal(a.locked, a.locked + MARK_WORDS, b.locked);
+}
+
+}  // namespace
+
+Ruler fullRuler(int32_t n) {
+  assert(n < MAX_TAC);
+  Ruler r{};
+  for (int32_t i = 0; i <= n; ++i) r.tac[i] = static_cast<Mark>(i);
+  r.t = n + 1;
+  r.sum = 0;
+  r.vek = n;
+  calcChkvek(r);
+  markSets(r);
+  return r;
+}
+
+Status init(Search& s, int32_t n) {
+  Ruler r = fullRuler(n);
+  if (r.sum == 0) return Status::sum_zero;
+  score(r);
+  return pushSub(s, r, n);
+}
+
+namespace {
+
+// floor(a) and ceil(a) of a mean score, which is never negative.
+std::pair<int64_t, int64_t> around(double a) {
+  assert(a >= 0);
+  const auto below = static_cast<int64_t>(a);
+  return {below, static_cast<double>(below) < a ? below + 1 : below};
+}
+
+// The sum that varianza divides, exact in integers, so that the division
+// gives varianza's result to the last bit: a mark m up to below = floor(a)
+// adds m (below - m), one above it m (m - above), above = ceil(a). Over the
+// marks, with low1 and low2 the sums of the marks up to below and of their
+// squares, all1 and all2 those of all the marks, that is below low1 - low2
+// + (all2 - low2) - above (all1 - low1).
+constexpr int64_t spreadSum(int64_t below, int64_t above, int64_t low1, int64_t low2, int64_t all1,
+                            int64_t all2) {
+  return below * low1 - low2 + (all2 - low2) - above * (all1 - low1);
+}
+
+// varianza of c, the child of r without the mark at index k, from the prefix
+// sums of r's marks and squares.
+double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const int64_t* sum2) {
+  const double a = c.ave;
+  if (!(std::fabs(a) < 1 << 20)) return varianza(c);
+  const std::pair<int64_t, int64_t> bounds = around(a);
+  const int64_t below = bounds.first, above = bounds.second;
+  const auto term = [below, above](int64_t m) { return m * (m > below ? m - above : below - m); };
+  const int n = r.t;
+  assert(n >= 2);
+  const auto split = static_cast<int>(std::upper_bound(r.tac, r.tac + n, below) - r.tac);
+  int64_t s = spreadSum(below, above, sum1[split], sum2[split], sum1[n], sum2[n]);
+  // The removed mark adds nothing, nor does the child's first mark.
+  s -= term(r.tac[k]) + term(r.tac[k == 0 ? 1 : 0]);
+  return static_cast<double>(s) / (c.sum - c.tac[0]);
+}
+
+// Takes from chk the pairs of the mark x with every other mark of a ruler,
+// given its marks as a set and mirrored (bit MAX_TAC-1-m for each mark m),
+// both with MARK_WORDS zero words above: the distances to the marks above x
+// are the set from x on, those to the marks below the mirrored set from
+// MAX_TAC-1-x on. Eight counts at a time, so a long ruler costs the same as
+// a short one, and only up to span, the ruler's longest distance; no count
+// drops below zero, so no byte borrows from the next.
+void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, int32_t span,
+               Count* chk) {
+  static_assert(std::endian::native == std::endian::little, "chk[d + i] is byte i of a word");
+  uint64_t above[MARK_WORDS], below[MARK_WORDS];
+  shiftedDown(marksAt, x, above);
+  shiftedDown(mirrored, MAX_TAC - 1 - x, below);
+  above[0] &= ~uint64_t{1};  // the mark itself, at distance 0
+  below[0] &= ~uint64_t{1};
+  static_assert(MAX_TAC % 8 == 0);
+  assert(span < MAX_TAC);
+  for (int d = 0; d <= span; d += 8) {
+    const int w = d >> 6, at = d & 63;
+    const uint64_t lost = bytesOf((above[w] >> at) & 0xff) + bytesOf((below[w] >> at) & 0xff);
+    uint64_t counts;
+    std::memcpy(&counts, chk + d, sizeof counts);
+    counts -= lost;
+    std::memcpy(chk + d, &counts, sizeof counts);
+  }
+  --chk[0];
+}
+
+// What the children of the selection ruler r share, read from it once: no
+// store to a child changes these copies.
+struct Removals {
+  const Ruler& r;
+  int32_t vek, t, sum;  // the children's; every removal takes r.t pairs
+  Sums sums;            // r's
+
+  Removals(const Ruler& ruler, const Sums& parentSums)
+      : r(ruler), vek(r.vek), t(r.t - 1), sum(r.sum - r.t), sums(parentSums) {}
+};
+
+// The child of the selection ruler r without its mark x, the k-th: what
+// tells it apart before it exists, and the fields that every way of building
+// it writes alike.
+struct Removal {
+  const Removals& of;
+  int32_t x;
+  int k;
+  uint64_t powers;  // the child's sum of ALPHA^m
+  uint64_t key;     // its identity key
+
+  Removal(const Removals& parent, int32_t mark, int index)
+      : of(parent),
+        x(mark),
+        k(index),
+        powers(of.sums.powers - power(x)),
+        key(keyOf(of.vek, of.t, powers)) {}
+
+  // True when c is the child: its marks are r's without the k-th.
+  bool is(const Ruler& c) const {
+    const auto before = static_cast<std::size_t>(k), after = static_cast<std::size_t>(of.t - k);
+    return c.vek == of.vek && c.t == of.t && std::memcmp(c.tac, of.r.tac, before) == 0 &&
+           std::memcmp(c.tac + k, of.r.tac + k + 1, after) == 0;
+  }
+  // The header and the sums.
+  void header(Ruler& c) const {
+    c.t = of.t;
+    c.sum = of.sum;
+    c.vek = of.vek;
+    c.markSum = of.sums.marks - x;
+    c.squareSum = of.sums.squares - x * x;
+    c.powerSum = powers;
+    c.inverseSum = 0;
+  }
+};
+
+// True when a selection ruler whose marks lie below 64 carries the sets,
+// mirrored marks, sums and bit planes that its marks give, worked out here
+// from the marks alone: the count at each distance d is the number of marks
+// m with m + d a mark too.
+[[maybe_unused]] bool carriesItsOwn(const Ruler& r) {
+  uint64_t marks = 0;
+  for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
+  Count counts[64] = {};
+  uint64_t locked = 0;
+  for (int32_t d = 1; d < 64; ++d) {
+    counts[d] = static_cast<Count>(bitsIn(marks & marks >> d));
+    if (d <= r.vek) locked |= lockedBy(marks, d, counts[d]);
+  }
+  uint64_t planes[PLANES];
+  countPlanes(counts, planes);
+  const Sums sums = sumsOf(r);
+  return marks == r.bits[0] && locked == r.locked[0] &&
+         r.mirrored == mirroredBelow64(marks, r.vek) &&
+         std::equal(planes, planes + PLANES, r.planes) && sums.marks == r.markSum &&
+         sums.squares == r.squareSum && sums.powers == r.powerSum;
+}
+
+// pushSub for a ruler whose marks, and so all its distances, lie below 64:
+// the searches that take longest. Its marks are the bits of marks, those
+// that must stay the bits of locked, mirrored the bits target - m for the
+// marks m, and its counts the bit planes planes.
+// Each child's counts lose the removed mark's pairs 64 distances at a time,
+// found as bits: the distances to the marks above x are the marks from x on,
+// those to the marks below the mirrored marks (bit target - m for the mark
+// m) from target - x on. The distances left with one pair or with two that
+// lost one are where marks become locked. FEW: r has at most 32 marks, so
+// its counts take five planes and its marks half of tac's first 64 bytes.
+template <bool FEW>
+void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirrored,
+                 const Sums& sums, const uint64_t* planes) {
+  constexpr int USED = FEW ? PLANES - 1 : PLANES;  // planes a count may reach
+  constexpr std::size_t COPIED = FEW ? 32 : 64;    // bytes of tac moved
+  const int32_t target = r.vek;
+  assert(target < SHORT && r.t <= (FEW ? 32 : 64));
+  const Removals children(r, sums);
+  const int32_t pairs = children.sum;
+  for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
+    const int32_t x = std::countr_zero(free);
+    const int k = bitsIn(marks & ((uint64_t{1} << x) - 1));  // the index of x
+    const Removal child(children, x, k);
+    const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
+    const auto build = [&](Ruler& c) {
+      const uint64_t left = marks & ~(uint64_t{1} << x);              // the child's marks
+      const uint64_t up = marks >> x & ~uint64_t{1};                  // bit d: x + d is a mark
+      const uint64_t down = mirrored >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
+      // Each count loses up + down, 0, 1 or 2: its low bit is up ^ down and
+      // its high bit up & down, which never meets a borrow from the low one.
+      uint64_t counts[PLANES] = {};
+      uint64_t borrow = up ^ down;
+      counts[0] = planes[0] ^ borrow;
+      borrow = (~planes[0] & borrow) | (up & down);
+      for (int j = 1; j < USED; ++j) {
+        counts[j] = planes[j] ^ borrow;
+        borrow &= ~planes[j];
+      }
+      assert(borrow == 0);
+      for (int j = 0; j < PLANES; ++j) c.planes[j] = counts[j];
+      uint64_t many = 0;  // 4 or more
+      for (int j = 2; j < USED; ++j) many |= counts[j];
+      const uint64_t touched = up | down;
+      // x was free, so the marks that must stay are left's already; once
+      // all of them must, no distance adds to them.
+      uint64_t stay = locked;
+      for (uint64_t one = counts[0] & ~counts[1] & ~many & touched; one != 0 && stay != left;
+           one &= one - 1)
+        stay |= lockedBy(left, std::countr_zero(one), 1);
+      for (uint64_t two = counts[1] & ~counts[0] & ~many & touched; two != 0 && stay != left;
+           two &= two - 1)
+        stay |= lockedBy(left, std::countr_zero(two), 2);
+      c.bits[0] = left;
+      c.locked[0] = stay;
+      c.mirrored = mirrored & ~(uint64_t{1} << (target - x));
+      std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
+      std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
+      // Each copy moves COPIED bytes, within tac (k + 1 + COPIED <= 2 *
+      // COPIED); the bytes from t on are leftovers.
+      std::memcpy(c.tac, r.tac, COPIED);
+      std::memcpy(c.tac + k, r.tac + k + 1, COPIED);
+      child.header(c);
+      // The scores as score(c) gives them, from the sums of the marks, as
+      // spread has them; the child's first mark is 0, which adds nothing.
+      // The squares of 64 marks below 64 sum to less than 2^18, so a is small.
+      c.ave = static_cast<float>(static_cast<double>(c.squareSum) / pairs);
+      const double a = c.ave;
+      assert(a < 1 << 20);
+      const auto [below, above] = around(a);
+      const int64_t all1 = c.markSum, all2 = c.squareSum;
+      // The marks up to below: all of them from the last mark on.
+      const auto [low1, low2] = below < target ? bitSums(left & ((uint64_t{2} << below) - 1))
+                                               : std::pair<int64_t, int64_t>{all1, all2};
+      const int64_t v = spreadSum(below, above, low1, low2, all1, all2);
+      c.corr = static_cast<float>(static_cast<double>(v) / pairs / a);
+      // The sets, sums and planes are checked when the child is expanded
+      // (pushSub); its scores, which the driver reads either way, here.
+      assert(c.tac[0] == 0 && identity(c) == child.key && scoredAsScore(c));
+    };
+    // A full stack loses the child.
+    (void)admit(s.cand, child.key, sameChild, build);
+  }
+}
+
+void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirrored,
+               const Sums& sums, const uint64_t* planes) {
+  if (r.t <= 32)
+    pushShortOf<true>(s, r, marks, locked, mirrored, sums, planes);
+  else
+    pushShortOf<false>(s, r, marks, locked, mirrored, sums, planes);
+}
+
+// pushSub for the other rulers: marks in several words, or a ruler whose
+// sets were left out, which the search's own children do only from 64 on,
+// and a ruler made elsewhere, which carries no sets, sums or planes.
+[[gnu::noinline]] void pushLong(Search& s, const Ruler& r, int32_t target) {
+  Sums sums = carriedSums(r);
+  uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
+  if (r.bits[0] == 0) {
+    // Worked out from the marks and counts.
+    lockedMarks(r, target, marksAt, lockedAt);
+    sums = sumsOf(r);
+  } else {
+    for (int w = 0; w < MARK_WORDS; ++w) {
+      marksAt[w] = r.bits[w];
+      lockedAt[w] = r.locked[w];
+    }
+  }
+  if (target < SHORT) {
+    uint64_t planes[PLANES];
+    countPlanes(r.chk, planes);
+    pushShort(s, r, marksAt[0], lockedAt[0], mirroredBelow64(marksAt[0], target), sums, planes);
+    return;
+  }
+  // With many marks, a child's counts lose the removed mark's pairs eight at
+  // a time (takePairs costs the same for any number of marks); with few,
+  // one by one.
+  const bool many = r.t >= MANY_MARKS;
+  uint64_t mirrored[2 * MARK_WORDS] = {};
+  if (many) mirrorImage(marksAt, mirrored);
+  int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
+  int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
+  sum1[0] = sum2[0] = 0;
+  for (int j = 0; j < r.t; ++j) {
+    sum1[j + 1] = sum1[j] + r.tac[j];
+    sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
+  }
+  const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
+  const Removals children(r, sums);
+  const int32_t t = children.t;
+  // Updating the sets costs less than working them out, which is done only
+  // for the rulers that are expanded: with a small coefficient most children
+  // never are, and they leave the sets out.
+  const bool lazy = s.coeff < UPDATED_FROM_COEFF;
+  // Only the marks that may go, in increasing order as the removals are
+  // made; k is the index of the mark x.
+  int k = 0;
+  for (int w = 0; w < MARK_WORDS; ++w) {
+    for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
+      const int32_t x = w * 64 + std::countr_zero(free);
+      while (r.tac[k] < x) ++k;
+      const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
+      const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
+      const Removal child(children, x, k);
+      const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
+      const auto build = [&](Ruler& c) {
+        std::memcpy(c.chk, r.chk, sizeof c.chk);
+        if (many) {
+          takePairs(marksAt, mirrored, x, target, c.chk);
+        } else {
+          for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+          for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
+          --c.chk[0];
+        }
+        if (lazy) {
+          // Left out (bits[0] = 0): worked out if the child is expanded.
+          std::fill(std::begin(c.bits), std::end(c.bits), 0);
+          std::fill(std::begin(c.locked), std::end(c.locked), 0);
+        } else {
+          // A mark that must stay in r must stay in c too; others come to
+          // where a distance loses one of its last pairs.
+          uint64_t bitsAt[2 * MARK_WORDS] = {};
+          std::copy(marksAt, marksAt + MARK_WORDS, bitsAt);
+          bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
+          std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
+          std::copy(lockedAt, lockedAt + MARK_WORDS, c.locked);
+          for (int j = 0; j < r.t; ++j) {
+            const int32_t d = std::abs(r.tac[j] - x);
+            if (j != k && c.chk[d] <= 2) lockNewly(bitsAt, d, c.chk[d], c.locked);
+          }
+        }
+        std::memcpy(c.tac, r.tac, ku);
+        std::memcpy(c.tac + k, r.tac + k + 1, tail);
+        std::fill(std::begin(c.planes), std::end(c.planes), 0);  // for marks below 64 only
+        c.mirrored = 0;
+        child.header(c);
+        // The scores as score(c) gives them, from r's sums.
+        c.ave = static_cast<float>((squares - x * x) / c.sum);
+        c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
+        // The sets, sums and counts are checked when the child is expanded
+        // (pushSub); its scores, which the driver reads either way, here.
+        assert(identity(c) == child.key && scoredAsScore(c));
+      };
+      // A full stack loses the child.
+      (void)admit(s.cand, child.key, sameChild, build);
+    }
+  }
+}
+
+// pushSub, in the driver's loop as well.
+[[gnu::always_inline]] inline Status pushChildren(Search& s, const Ruler& r, int32_t target) {
+  if (r.t == 0) return Status::found;
+  // Every removal takes away r.t pairs, so either all children have pairs
+  // left to average over or the first one already has none.
+  if (r.sum - r.t == 0) return Status::sum_zero;
+  assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
+  if (target < 1) return Status::found;
+#ifndef NDEBUG
+  if (r.bits[0] != 0 && target < SHORT) {
+    assert(r.vek == target && carriesItsOwn(r));
+  } else if (r.bits[0] != 0) {
+    Ruler fresh = r;
+    recount(fresh);
+    markSets(fresh);
+    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r) &&
+           std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
+  }
+#endif
+  // The sets, mirrored marks, sums and planes carried by r, unless the sets
+  // were left out: bits[0] is 0, which a ruler with the mark 0 never has.
+  // Where every mark must stay, which is where most long searches end, there
+  // is no child.
+  if (target < SHORT && r.bits[0] != 0) {
+    if ((r.bits[0] & ~r.locked[0]) != 0)
+      pushShort(s, r, r.bits[0], r.locked[0], r.mirrored, carriedSums(r), r.planes);
+  } else {
+    pushLong(s, r, target);
+  }
+  return Status::found;
+}
+
+}  // namespace
+
+Status pushSub(Search& s, const Ruler& r, int32_t target) {
+  return pushChildren(s, r, target);
+}
+
+Status selvek(Search& s, int32_t n, Ruler& best) {
+  if (cancelled(s)) return stop(s);
+  const int i = popr(s.cand, POP_BEST);
+  if (i == -2) return Status::stack_empty;
+  best = at(s.cand, i);
+  traceBest(s, best);
+  const std::atomic<bool>* const cancel = s.cancel;  // read once, not for every record
+  while (s.cand.stack != 0) {
+    if (cancelled(cancel)) return stop(s);
+    (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
+    const Ruler& cur = take(s.cand);
+    Status st = Status::found;
+    // Fewer marks, or as many and a higher score.
+    if (better(cur, best) || (!better(best, cur) && cur.corr > best.corr)) {
+      best = cur;
+      traceBest(s, best);
+      st = pushChildren(s, cur, n);
+    } else if (static_cast<double>(cur.corr) * static_cast<double>(s.coeff) >
+               static_cast<double>(best.corr)) {
+      st = pushChildren(s, cur, n);
+    }
+    if (st != Status::found) return abandon(s, st);
+  }
+  return Status::found;
+}
+
+}  // namespace selvek
