@@ -34,9 +34,8 @@ Ruler startPair() {
   return r;
 }
 
-Status addinit(Search& s, int32_t n) {
+void addinit(Search& s, int32_t n) {
   pushAdd(s, startPair(), n);
-  return Status::found;
 }
 
 namespace {
@@ -44,7 +43,7 @@ namespace {
 // Positions in [0, MAX_TAC) as a set with zero words on both sides, so that
 // the positions from any b in [-256, 640) are read without a test of the
 // bounds: the reach reads them from below 0 (a new mark left of the first)
-// up to three times MAX_TAC (the mirrored marks seen from a new mark left of
+// up to three times MAX_TAC (the turned set seen from a new mark left of
 // the first, at distances up to MAX_TAC). A read takes the eight bytes from
 // the one that holds position b: at least 57 positions from b, whatever b's
 // place in its byte, of which it uses WINDOW.
@@ -60,10 +59,11 @@ struct PaddedSet {
     const int i = x + 64 * BELOW;
     words[i >> 6] |= uint64_t{1} << (i & 63);
   }
-  // Sets this to the mirror image of marks: position MAX_TAC-1-x for each
+  // Sets this to marks turned end to end in the table: position
+  // MAX_TAC-1-x for each
   // position x of marks.
-  void mirror(const PaddedSet& marks) {
-    mirrorImage(marks.words + BELOW, words + BELOW);
+  void turn(const PaddedSet& marks) {
+    turnedSet(marks.words + BELOW, words + BELOW);
   }
   // Bit i, for i < WINDOW, is position b + i; the bits above are leftovers.
   uint64_t from(int32_t b) const {
@@ -79,7 +79,7 @@ struct PaddedSet {
 
 // Writes to dst the n marks of src, each raised by c, with v inserted at
 // index pos: an addition child's marks in standard form, from its parent's
-// as they are or flipped. Eight marks at a time; every result is a mark, so
+// as they are or mirrored. Eight marks at a time; every result is a mark, so
 // no byte carries into the next. Reads up to 7 bytes of src past its n
 // marks, which are zeros, and writes up to 7 bytes of dst past the n + 1.
 void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* dst) {
@@ -124,7 +124,7 @@ KeySums carriedKeySums(const Ruler& r) {
 }
 
 // A stored addition ruler as its children are made: its marks, all in
-// [0, MAX_TAC), as a set and mirrored (position MAX_TAC-1-x for each mark
+// [0, MAX_TAC), as a set and turned (position MAX_TAC-1-x for each mark
 // x), the distances they measure just above the reach, and the key sums of
 // its marks and of their mirror images. The stored records leave their
 // distance table out (see offer), so the distances come from the marks: the
@@ -132,10 +132,10 @@ KeySums carriedKeySums(const Ruler& r) {
 struct Parent {
   static constexpr int SLACK = 8;  // bytes that insertRaised reads past the marks
   const Ruler& r;
-  Mark ascending[MAX_TAC + SLACK];  // the marks, then zeros
-  Mark flipped[MAX_TAC + SLACK];    // last - mark, ascending, then zeros
+  Mark ascending[MAX_TAC + SLACK];    // the marks, then zeros
+  Mark mirrorMarks[MAX_TAC + SLACK];  // last - mark, ascending, then zeros
   PaddedSet marks;
-  PaddedSet mirrored;
+  PaddedSet turned;
   int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
   uint64_t beyond = 0;              // measuredFrom(vek + 1)
   KeySums sums;                     // of the marks
@@ -145,15 +145,15 @@ struct Parent {
     const auto n = static_cast<std::size_t>(r.t);
     std::memcpy(ascending, r.tac, n);
     std::memset(ascending + n, 0, SLACK);
-    std::memset(flipped + n, 0, SLACK);
+    std::memset(mirrorMarks + n, 0, SLACK);
     const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
     for (int j = 0; j < r.t; ++j) {
       const int32_t m = r.tac[j];
       assert(m >= 0 && m < MAX_TAC);
-      flipped[r.t - 1 - j] = static_cast<Mark>(last - m);
+      mirrorMarks[r.t - 1 - j] = static_cast<Mark>(last - m);
       marks.add(m);
     }
-    mirrored.mirror(marks);
+    turned.turn(marks);
     for (int q = 1; q < MARK_WORDS; ++q)
       before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
     // The children's reaches start from here; most of their runs end within
@@ -199,12 +199,12 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   // r measures 1..vek, so the child's reach ends where the run from vek + 1
   // meets a distance that neither r nor the new mark measures, a window of
   // distances at a time: the new mark measures d to the mark m + d and to
-  // the mark m - d, which is MAX_TAC-1-m + d in the mirrored set. Every
+  // the mark m - d, which is MAX_TAC-1-m + d in the turned set. Every
   // distance is below MAX_TAC (m is admissible), so the run stops there at
   // the latest.
   int32_t d = p.r.vek + 1;
   const auto covered = [&p, m](int32_t from, uint64_t measured) {
-    return measured | p.marks.from(m + from) | p.mirrored.from(MAX_TAC - 1 - m + from);
+    return measured | p.marks.from(m + from) | p.turned.from(MAX_TAC - 1 - m + from);
   };
   uint64_t run = covered(d, p.beyond);
   while (~run == 0 && d + PaddedSet::WINDOW < MAX_TAC) {
@@ -219,12 +219,12 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   const Ruler& r = p.r;
   const int32_t t = r.t + 1;
   // Rank alone decides an eviction, so a losing child needs no marks.
-  if (s.cand.stack >= MAX_STACK && !evict(s.cand, w, t)) return;
+  if (!roomFor(s.cand, w, t)) return;
 
   // The child's marks in standard form, and its key. Its marks ascending,
   // from first to last, are r's with m inserted at pos. Left as they are,
   // they are shifted to start at 0: r's marks (r.tac[0] is 0) move up by
-  // -first. Mirrored into last - mark, they are r's flipped marks moved up by
+  // -first. Mirrored into last - mark, they are r's mirrored marks moved up by
   // last - r's last mark, with last - m inserted where the marks above m
   // end.
   const int pos = p.upTo(m);
@@ -234,7 +234,7 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   // Nearly every child is mirrored, so that form comes first; the mirror
   // test reads it from the end, negated, which keeps the gaps.
   Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 7 bytes past the t
-  insertRaised(p.flipped, r.t, r.t - pos, last - m, last - rLast, childMarks);
+  insertRaised(p.mirrorMarks, r.t, r.t - pos, last - m, last - rLast, childMarks);
   const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
   if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
   // The child's key sums: its marks are r's and m, moved up by -first or
@@ -266,7 +266,7 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
     c.markSum = c.squareSum = 0;
     for (int q = 0; q < MARK_WORDS; ++q) c.bits[q] = c.locked[q] = 0;
     for (uint64_t& plane : c.planes) plane = 0;
-    c.mirrored = 0;
+    c.mirrorBits = 0;
     c.corr = r.corr;
     c.ave = r.ave;
     assert(identity(c) == key);

@@ -14,7 +14,7 @@ namespace selvek {
 Ruler startPair();
 
 /// Addition start: pushes the admissible extensions of 0, 1.
-Status addinit(Search& s, int32_t n);
+void addinit(Search& s, int32_t n);
 
 /// Offers r, an addition record, extended at each mark by reach + 1 to the
 /// right, then the left.

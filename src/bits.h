@@ -80,20 +80,20 @@ constexpr uint64_t reversed(uint64_t w) {
 static_assert(reversed(1) == uint64_t{1} << 63 &&
               reversed(0x8000000000000006u) == 0x6000000000000001u);
 
-// The mirror image of a set of MARK_WORDS words: bit MAX_TAC-1-m for each
-// bit m of in. Reversing the words moves m to 64 * MARK_WORDS - 1 - m, which
+// A set of MARK_WORDS words turned end to end in the table: bit MAX_TAC-1-m
+// for each bit m of in. Reversing the words moves m to 64 * MARK_WORDS - 1 - m, which
 // lies 64 * MARK_WORDS - MAX_TAC above.
-inline void mirrorImage(const uint64_t* in, uint64_t* out) {
+inline void turnedSet(const uint64_t* in, uint64_t* out) {
   constexpr int SHIFT = 64 * MARK_WORDS - MAX_TAC;
   static_assert(SHIFT > 0 && SHIFT < 64);
-  uint64_t turned[MARK_WORDS + 1] = {};
-  for (int q = 0; q < MARK_WORDS; ++q) turned[q] = reversed(in[MARK_WORDS - 1 - q]);
-  for (int q = 0; q < MARK_WORDS; ++q) out[q] = turned[q] >> SHIFT | turned[q + 1] << (64 - SHIFT);
+  uint64_t words[MARK_WORDS + 1] = {};  // in's words reversed, in reverse order
+  for (int q = 0; q < MARK_WORDS; ++q) words[q] = reversed(in[MARK_WORDS - 1 - q]);
+  for (int q = 0; q < MARK_WORDS; ++q) out[q] = words[q] >> SHIFT | words[q + 1] << (64 - SHIFT);
 }
 
-// The mirror image of marks below 64 whose last is the mark last: bit
-// last - m for each mark m.
-inline uint64_t mirroredBelow64(uint64_t marks, int32_t last) {
+// The mirror image of marks below 64 whose last is the mark last, as one
+// word: bit last - m for each mark m.
+inline uint64_t mirrorBits(uint64_t marks, int32_t last) {
   assert(last >= 0 && last < 64);
   return reversed(marks) >> (63 - last);
 }

@@ -49,7 +49,7 @@ struct Ruler {
   uint64_t bits[MARK_WORDS];  // selection: bit m % 64 of word m / 64 for each mark m
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0
-  uint64_t mirrored;            // ... and bit vek - m for each mark m
+  uint64_t mirrorBits;          // ... and bit vek - m for each mark m (the mirror image)
   Mark tac[MAX_TAC];            // mark positions, ascending in [0, t)
   Count chk[MAX_TAC];           // chk[d]: counted mark pairs at distance d
 };

@@ -6,12 +6,9 @@
 namespace selvek {
 
 Status search(Search& s, Mode mode, int32_t n, Ruler& best) {
-  if (mode == Mode::selection) {
-    const Status st = init(s, n);
-    return st == Status::found ? selvek(s, n, best) : st;
-  }
-  const Status st = addinit(s, n);
-  return st == Status::found ? addvek(s, n, best) : st;
+  if (mode == Mode::selection) return init(s, n) ? selvek(s, n, best) : Status::sum_zero;
+  addinit(s, n);
+  return addvek(s, n, best);
 }
 
 }  // namespace selvek

@@ -27,12 +27,8 @@ namespace selvek {
 
 namespace {
 
-constexpr int32_t SHORT = 64;       // rulers of a reach below this keep their marks in one word
-constexpr int32_t MANY_MARKS = 56;  // from here on takePairs beats a loop over the marks
-// From this coefficient on, enough children are expanded that updating
-// their several-word sets pays (measured on -sm 199 at 1 and 1.2, -s 90 1.1,
-// -s 64 1.5 and -s 65 1.5).
-constexpr float UPDATED_FROM_COEFF = 1.25f;
+constexpr int32_t ONE_WORD_REACH = 64;  // rulers of a reach below this keep their marks in one word
+constexpr int32_t MANY_MARKS = 56;      // from here on takePairs beats a loop over the marks
 
 // The marks that must stay for the distance d of a ruler whose marks are the
 // bits of one word, when pairs pairs are left there: both marks of a single
@@ -48,7 +44,7 @@ static_assert(lockedBy(0b1011, 1, 1) == 0b11 && lockedBy(0b10101, 2, 2) == 0b100
 
 // lockedBy for marks in several words (bitsAt with MARK_WORDS zero words
 // above), added to lockedAt.
-void lockNewly(const uint64_t* bitsAt, int32_t d, int count, uint64_t* lockedAt) {
+void lockByWords(const uint64_t* bitsAt, int32_t d, int count, uint64_t* lockedAt) {
   if (count > 2) return;
   uint64_t shifted[MARK_WORDS];
   shiftedDown(bitsAt, d, shifted);
@@ -97,7 +93,7 @@ void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lo
   for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
   for (int32_t d = 1; d <= target; ++d) {
     assert(r.chk[d] > 0);
-    lockNewly(marksAt, d, r.chk[d], lockedAt);
+    lockByWords(marksAt, d, r.chk[d], lockedAt);
   }
 }
 
@@ -133,7 +129,7 @@ void countPlanes(const Count* chk, uint64_t* planes) {
 }
 
 // Works out the sums, the bit sets and, for marks below 64, the bit planes
-// and the mirrored marks of a selection ruler from its marks and counts; a
+// and the mirror image of a selection ruler from its marks and counts; a
 // ruler without a reach gets empty sets.
 void markSets(Ruler& r) {
   const Sums sums = sumsOf(r);
@@ -142,8 +138,8 @@ void markSets(Ruler& r) {
   r.powerSum = sums.powers;
   r.inverseSum = 0;
   std::fill(std::begin(r.planes), std::end(r.planes), 0);
-  r.mirrored = 0;
-  if (r.vek >= 0 && r.vek < SHORT) countPlanes(r.chk, r.planes);
+  r.mirrorBits = 0;
+  if (r.vek >= 0 && r.vek < ONE_WORD_REACH) countPlanes(r.chk, r.planes);
   std::fill(std::begin(r.bits), std::end(r.bits), 0);
   std::fill(std::begin(r.locked), std::end(r.locked), 0);
   if (r.vek < 1 || r.t == 0) return;
@@ -151,7 +147,7 @@ void markSets(Ruler& r) {
   lockedMarks(r, r.vek, marksAt, lockedAt);
   std::copy(marksAt, marksAt + MARK_WORDS, r.bits);
   std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
-  if (r.vek < SHORT) r.mirrored = mirroredBelow64(r.bits[0], r.vek);
+  if (r.vek < ONE_WORD_REACH) r.mirrorBits = mirrorBits(r.bits[0], r.vek);
 }
 
 // Counts chk anew from the marks, for the checks of the counts that a child
@@ -193,9 +189,9 @@ Ruler fullRuler(int32_t n) {
   return r;
 }
 
-Status init(Search& s, int32_t n) {
+bool init(Search& s, int32_t n) {
   Ruler r = fullRuler(n);
-  if (r.sum == 0) return Status::sum_zero;
+  if (r.sum == 0) return false;
   score(r);
   return pushSub(s, r, n);
 }
@@ -203,7 +199,7 @@ Status init(Search& s, int32_t n) {
 namespace {
 
 // floor(a) and ceil(a) of a mean score, which is never negative.
-std::pair<int64_t, int64_t> around(double a) {
+std::pair<int64_t, int64_t> meanBounds(double a) {
   assert(a >= 0);
   const auto below = static_cast<int64_t>(a);
   return {below, static_cast<double>(below) < a ? below + 1 : below};
@@ -225,7 +221,7 @@ constexpr int64_t spreadSum(int64_t below, int64_t above, int64_t low1, int64_t 
 double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const int64_t* sum2) {
   const double a = c.ave;
   if (!(std::fabs(a) < 1 << 20)) return varianza(c);
-  const std::pair<int64_t, int64_t> bounds = around(a);
+  const std::pair<int64_t, int64_t> bounds = meanBounds(a);
   const int64_t below = bounds.first, above = bounds.second;
   const auto term = [below, above](int64_t m) { return m * (m > below ? m - above : below - m); };
   const int n = r.t;
@@ -238,18 +234,18 @@ double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const 
 }
 
 // Takes from chk the pairs of the mark x with every other mark of a ruler,
-// given its marks as a set and mirrored (bit MAX_TAC-1-m for each mark m),
+// given its marks as a set and turned (bit MAX_TAC-1-m for each mark m),
 // both with MARK_WORDS zero words above: the distances to the marks above x
-// are the set from x on, those to the marks below the mirrored set from
+// are the set from x on, those to the marks below the turned set from
 // MAX_TAC-1-x on. Eight counts at a time, so a long ruler costs the same as
 // a short one, and only up to span, the ruler's longest distance; no count
 // drops below zero, so no byte borrows from the next.
-void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, int32_t span,
+void takePairs(const uint64_t* marksAt, const uint64_t* turned, int32_t x, int32_t span,
                Count* chk) {
   static_assert(std::endian::native == std::endian::little, "chk[d + i] is byte i of a word");
   uint64_t above[MARK_WORDS], below[MARK_WORDS];
   shiftedDown(marksAt, x, above);
-  shiftedDown(mirrored, MAX_TAC - 1 - x, below);
+  shiftedDown(turned, MAX_TAC - 1 - x, below);
   above[0] &= ~uint64_t{1};  // the mark itself, at distance 0
   below[0] &= ~uint64_t{1};
   static_assert(MAX_TAC % 8 == 0);
@@ -267,12 +263,12 @@ void takePairs(const uint64_t* marksAt, const uint64_t* mirrored, int32_t x, int
 
 // What the children of the selection ruler r share, read from it once: no
 // store to a child changes these copies.
-struct Removals {
+struct Siblings {
   const Ruler& r;
   int32_t vek, t, sum;  // the children's; every removal takes r.t pairs
   Sums sums;            // r's
 
-  Removals(const Ruler& ruler, const Sums& parentSums)
+  Siblings(const Ruler& ruler, const Sums& parentSums)
       : r(ruler), vek(r.vek), t(r.t - 1), sum(r.sum - r.t), sums(parentSums) {}
 };
 
@@ -280,13 +276,13 @@ struct Removals {
 // tells it apart before it exists, and the fields that every way of building
 // it writes alike.
 struct Removal {
-  const Removals& of;
+  const Siblings& of;
   int32_t x;
   int k;
   uint64_t powers;  // the child's sum of ALPHA^m
   uint64_t key;     // its identity key
 
-  Removal(const Removals& parent, int32_t mark, int index)
+  Removal(const Siblings& parent, int32_t mark, int index)
       : of(parent),
         x(mark),
         k(index),
@@ -312,7 +308,7 @@ struct Removal {
 };
 
 // True when a selection ruler whose marks lie below 64 carries the sets,
-// mirrored marks, sums and bit planes that its marks give, worked out here
+// mirror image, sums and bit planes that its marks give, worked out here
 // from the marks alone: the count at each distance d is the number of marks
 // m with m + d a mark too.
 [[maybe_unused]] bool carriesItsOwn(const Ruler& r) {
@@ -327,30 +323,29 @@ struct Removal {
   uint64_t planes[PLANES];
   countPlanes(counts, planes);
   const Sums sums = sumsOf(r);
-  return marks == r.bits[0] && locked == r.locked[0] &&
-         r.mirrored == mirroredBelow64(marks, r.vek) &&
+  return marks == r.bits[0] && locked == r.locked[0] && r.mirrorBits == mirrorBits(marks, r.vek) &&
          std::equal(planes, planes + PLANES, r.planes) && sums.marks == r.markSum &&
          sums.squares == r.squareSum && sums.powers == r.powerSum;
 }
 
 // pushSub for a ruler whose marks, and so all its distances, lie below 64:
 // the searches that take longest. Its marks are the bits of marks, those
-// that must stay the bits of locked, mirrored the bits target - m for the
+// that must stay the bits of locked, mirror the bits target - m for the
 // marks m, and its counts the bit planes planes.
 // Each child's counts lose the removed mark's pairs 64 distances at a time,
 // found as bits: the distances to the marks above x are the marks from x on,
-// those to the marks below the mirrored marks (bit target - m for the mark
+// those to the marks below the mirror image (bit target - m for the mark
 // m) from target - x on. The distances left with one pair or with two that
 // lost one are where marks become locked. FEW: r has at most 32 marks, so
 // its counts take five planes and its marks half of tac's first 64 bytes.
 template <bool FEW>
-void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirrored,
+void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirror,
                  const Sums& sums, const uint64_t* planes) {
   constexpr int USED = FEW ? PLANES - 1 : PLANES;  // planes a count may reach
   constexpr std::size_t COPIED = FEW ? 32 : 64;    // bytes of tac moved
   const int32_t target = r.vek;
-  assert(target < SHORT && r.t <= (FEW ? 32 : 64));
-  const Removals children(r, sums);
+  assert(target < ONE_WORD_REACH && r.t <= (FEW ? 32 : 64));
+  const Siblings children(r, sums);
   const int32_t pairs = children.sum;
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
@@ -358,9 +353,9 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
     const Removal child(children, x, k);
     const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
     const auto build = [&](Ruler& c) {
-      const uint64_t left = marks & ~(uint64_t{1} << x);              // the child's marks
-      const uint64_t up = marks >> x & ~uint64_t{1};                  // bit d: x + d is a mark
-      const uint64_t down = mirrored >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
+      const uint64_t left = marks & ~(uint64_t{1} << x);            // the child's marks
+      const uint64_t up = marks >> x & ~uint64_t{1};                // bit d: x + d is a mark
+      const uint64_t down = mirror >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
       // Each count loses up + down, 0, 1 or 2: its low bit is up ^ down and
       // its high bit up & down, which never meets a borrow from the low one.
       uint64_t counts[PLANES] = {};
@@ -387,7 +382,7 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
         stay |= lockedBy(left, std::countr_zero(two), 2);
       c.bits[0] = left;
       c.locked[0] = stay;
-      c.mirrored = mirrored & ~(uint64_t{1} << (target - x));
+      c.mirrorBits = mirror & ~(uint64_t{1} << (target - x));
       std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
       std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
       // Each copy moves COPIED bytes, within tac (k + 1 + COPIED <= 2 *
@@ -401,7 +396,7 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       c.ave = static_cast<float>(static_cast<double>(c.squareSum) / pairs);
       const double a = c.ave;
       assert(a < 1 << 20);
-      const auto [below, above] = around(a);
+      const auto [below, above] = meanBounds(a);
       const int64_t all1 = c.markSum, all2 = c.squareSum;
       // The marks up to below: all of them from the last mark on.
       const auto [low1, low2] = below < target ? bitSums(left & ((uint64_t{2} << below) - 1))
@@ -417,12 +412,12 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
   }
 }
 
-void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirrored,
+void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint64_t mirror,
                const Sums& sums, const uint64_t* planes) {
   if (r.t <= 32)
-    pushShortOf<true>(s, r, marks, locked, mirrored, sums, planes);
+    pushShortOf<true>(s, r, marks, locked, mirror, sums, planes);
   else
-    pushShortOf<false>(s, r, marks, locked, mirrored, sums, planes);
+    pushShortOf<false>(s, r, marks, locked, mirror, sums, planes);
 }
 
 // pushSub for the other rulers: marks in several words, or a ruler whose
@@ -441,18 +436,18 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
       lockedAt[w] = r.locked[w];
     }
   }
-  if (target < SHORT) {
+  if (target < ONE_WORD_REACH) {
     uint64_t planes[PLANES];
     countPlanes(r.chk, planes);
-    pushShort(s, r, marksAt[0], lockedAt[0], mirroredBelow64(marksAt[0], target), sums, planes);
+    pushShort(s, r, marksAt[0], lockedAt[0], mirrorBits(marksAt[0], target), sums, planes);
     return;
   }
   // With many marks, a child's counts lose the removed mark's pairs eight at
   // a time (takePairs costs the same for any number of marks); with few,
   // one by one.
   const bool many = r.t >= MANY_MARKS;
-  uint64_t mirrored[2 * MARK_WORDS] = {};
-  if (many) mirrorImage(marksAt, mirrored);
+  uint64_t turned[2 * MARK_WORDS] = {};
+  if (many) turnedSet(marksAt, turned);
   int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
   int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
   sum1[0] = sum2[0] = 0;
@@ -461,12 +456,12 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
     sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
   }
   const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
-  const Removals children(r, sums);
+  const Siblings children(r, sums);
   const int32_t t = children.t;
   // Updating the sets costs less than working them out, which is done only
   // for the rulers that are expanded: with a small coefficient most children
   // never are, and they leave the sets out.
-  const bool lazy = s.coeff < UPDATED_FROM_COEFF;
+  const bool lazy = s.coeff < SETS_UPDATED_FROM_COEFF;
   // Only the marks that may go, in increasing order as the removals are
   // made; k is the index of the mark x.
   int k = 0;
@@ -474,14 +469,14 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
     for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
       const int32_t x = w * 64 + std::countr_zero(free);
       while (r.tac[k] < x) ++k;
-      const std::size_t ku = sizeof(Mark) * static_cast<std::size_t>(k);
+      const std::size_t head = sizeof(Mark) * static_cast<std::size_t>(k);
       const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
       const Removal child(children, x, k);
       const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
       const auto build = [&](Ruler& c) {
         std::memcpy(c.chk, r.chk, sizeof c.chk);
         if (many) {
-          takePairs(marksAt, mirrored, x, target, c.chk);
+          takePairs(marksAt, turned, x, target, c.chk);
         } else {
           for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
           for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
@@ -501,13 +496,13 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
           std::copy(lockedAt, lockedAt + MARK_WORDS, c.locked);
           for (int j = 0; j < r.t; ++j) {
             const int32_t d = std::abs(r.tac[j] - x);
-            if (j != k && c.chk[d] <= 2) lockNewly(bitsAt, d, c.chk[d], c.locked);
+            if (j != k && c.chk[d] <= 2) lockByWords(bitsAt, d, c.chk[d], c.locked);
           }
         }
-        std::memcpy(c.tac, r.tac, ku);
+        std::memcpy(c.tac, r.tac, head);
         std::memcpy(c.tac + k, r.tac + k + 1, tail);
         std::fill(std::begin(c.planes), std::end(c.planes), 0);  // for marks below 64 only
-        c.mirrored = 0;
+        c.mirrorBits = 0;
         child.header(c);
         // The scores as score(c) gives them, from r's sums.
         c.ave = static_cast<float>((squares - x * x) / c.sum);
@@ -523,15 +518,15 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
 }
 
 // pushSub, in the driver's loop as well.
-[[gnu::always_inline]] inline Status pushChildren(Search& s, const Ruler& r, int32_t target) {
-  if (r.t == 0) return Status::found;
+[[gnu::always_inline]] inline bool pushChildren(Search& s, const Ruler& r, int32_t target) {
+  if (r.t == 0) return true;
   // Every removal takes away r.t pairs, so either all children have pairs
   // left to average over or the first one already has none.
-  if (r.sum - r.t == 0) return Status::sum_zero;
+  if (r.sum - r.t == 0) return false;
   assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
-  if (target < 1) return Status::found;
+  if (target < 1) return true;
 #ifndef NDEBUG
-  if (r.bits[0] != 0 && target < SHORT) {
+  if (r.bits[0] != 0 && target < ONE_WORD_REACH) {
     assert(r.vek == target && carriesItsOwn(r));
   } else if (r.bits[0] != 0) {
     Ruler fresh = r;
@@ -541,22 +536,22 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
            std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
   }
 #endif
-  // The sets, mirrored marks, sums and planes carried by r, unless the sets
+  // The sets, mirror image, sums and planes carried by r, unless the sets
   // were left out: bits[0] is 0, which a ruler with the mark 0 never has.
   // Where every mark must stay, which is where most long searches end, there
   // is no child.
-  if (target < SHORT && r.bits[0] != 0) {
+  if (target < ONE_WORD_REACH && r.bits[0] != 0) {
     if ((r.bits[0] & ~r.locked[0]) != 0)
-      pushShort(s, r, r.bits[0], r.locked[0], r.mirrored, carriedSums(r), r.planes);
+      pushShort(s, r, r.bits[0], r.locked[0], r.mirrorBits, carriedSums(r), r.planes);
   } else {
     pushLong(s, r, target);
   }
-  return Status::found;
+  return true;
 }
 
 }  // namespace
 
-Status pushSub(Search& s, const Ruler& r, int32_t target) {
+bool pushSub(Search& s, const Ruler& r, int32_t target) {
   return pushChildren(s, r, target);
 }
 
@@ -569,19 +564,19 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
   const std::atomic<bool>* const cancel = s.cancel;  // read once, not for every record
   while (s.cand.stack != 0) {
     if (cancelled(cancel)) return stop(s);
-    (void)popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
+    (void)popr(s.cand, s.cand.stack > BEST_FIRST_ABOVE ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
-    Status st = Status::found;
+    bool averaged = true;  // every child had pairs left to average over
     // Fewer marks, or as many and a higher score.
     if (better(cur, best) || (!better(best, cur) && cur.corr > best.corr)) {
       best = cur;
       traceBest(s, best);
-      st = pushChildren(s, cur, n);
+      averaged = pushChildren(s, cur, n);
     } else if (static_cast<double>(cur.corr) * static_cast<double>(s.coeff) >
                static_cast<double>(best.corr)) {
-      st = pushChildren(s, cur, n);
+      averaged = pushChildren(s, cur, n);
     }
-    if (st != Status::found) return abandon(s, st);
+    if (!averaged) return abandon(s, Status::sum_zero);
   }
   return Status::found;
 }

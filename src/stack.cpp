@@ -175,14 +175,14 @@ inline int popAt(CandidateStack& s, int i) {
     s.rank[i] = topRank;
     std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
   }
-  note(s, POPPED);
+  note(s, popped);
   return --s.stack;
 }
 
 }  // namespace
 
 int popIndexed(CandidateStack& s, int selector) {
-  assert(s.pending != FILLING && s.stack > 0);
+  assert(s.pending != filling && s.stack > 0);
   settle(s);
   int i = s.stack - 1;
   if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
@@ -191,7 +191,7 @@ int popIndexed(CandidateStack& s, int selector) {
 }
 
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
-  assert(s.stack == MAX_STACK && s.pending != FILLING && hasRank(vek, t));
+  assert(s.stack == MAX_STACK && s.pending != filling && hasRank(vek, t));
   const int own = rankOf(vek, t);  // better is a higher rank
   // The lowest rank in the indexes; a full stack holds records there even
   // with its top outside.
@@ -216,7 +216,7 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
       std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
       s.unsettled = false;
       enterAt(s, i, topRank);
-      note(s, POPPED);
+      note(s, popped);
       --s.stack;
       return true;
     }

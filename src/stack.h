@@ -68,6 +68,12 @@ constexpr int SUMMARY_WORDS = (RANK_WORDS + 63) / 64;
 static_assert(SUMMARY_WORDS <= 64, "one word summarizes the summary");
 constexpr int KEY_BITS = 13;
 constexpr int KEY_BUCKETS = 1 << KEY_BITS;  // duplicate-index chains
+// The index fields' widths: cell numbers 0..MAX_STACK, and one more where a
+// field stores a cell + 1, in int16_t; ranks in uint16_t; positions-set
+// numbers below MAX_STACK, stored + 1, in uint16_t.
+static_assert(MAX_STACK + 1 <= INT16_MAX, "cells fit rstack, next, prev and head");
+static_assert(RANKS <= UINT16_MAX + 1, "ranks fit rank");
+static_assert(MAX_STACK <= UINT16_MAX, "set numbers + 1 fit bucketOf");
 
 /// The chain of the key k: its high bits, where keyOf mixes best.
 constexpr std::size_t keyBucket(uint64_t k) {
@@ -86,9 +92,9 @@ constexpr std::array<int16_t, MAX_STACK> firstCells() {
 // What the last step left to finish, for the assertions of the protocol
 // between pops and pushes.
 enum Pending : uint8_t {
-  NOTHING = 0,
-  POPPED = 1,   // the popped record sits at position stack, to take
-  FILLING = 2,  // a free cell was handed out and awaits its commit
+  nothing = 0,  // every step is finished
+  popped = 1,   // the popped record sits at position stack, to take
+  filling = 2,  // a free cell was handed out and awaits its commit
 };
 
 // The waiting records are at the positions [0, stack). Their order changes
@@ -119,7 +125,7 @@ struct CandidateStack {
   int32_t stack = 0;                                     // number of waiting records
 
   int16_t spare = 0;          // the cell outside rstack, holding the taken record
-  Pending pending = NOTHING;  // kept up to date only in builds with assertions
+  Pending pending = nothing;  // kept up to date only in builds with assertions
   // The top record is waiting but not in the indexes yet: a search often
   // pops the record it pushed last, and then it never needs to be there.
   // Other steps put it in (settle, evict).
@@ -166,7 +172,7 @@ inline void note([[maybe_unused]] CandidateStack& s, [[maybe_unused]] Pending wh
 inline int popUnsettledTop(CandidateStack& s) {
   assert(s.unsettled && s.stack > 0);
   s.unsettled = false;
-  note(s, POPPED);
+  note(s, popped);
   return --s.stack;
 }
 
@@ -200,7 +206,7 @@ int popIndexed(CandidateStack& s, int selector);
 /// Any other selector pops the top. Returns -2 when the stack is empty.
 /// The popped record stays in its slot until the next push.
 inline int popr(CandidateStack& s, int selector) {
-  assert(s.pending != FILLING);
+  assert(s.pending != filling);
   if (s.stack < 1) return -2;
   if (s.unsettled) {
     // The top record goes if it ranks at least as high (as low) as every
@@ -221,8 +227,8 @@ inline int popr(CandidateStack& s, int selector) {
 /// pushes: the returned record stays as it is until the next take. Requires
 /// a pop and no push since.
 inline const Ruler& take(CandidateStack& s) {
-  assert(s.pending == POPPED && s.stack < MAX_STACK);
-  note(s, NOTHING);
+  assert(s.pending == popped && s.stack < MAX_STACK);
+  note(s, nothing);
   std::swap(s.rstack[static_cast<std::size_t>(s.stack)], s.spare);
   return s.cells[s.spare];
 }
@@ -249,16 +255,16 @@ bool holds(const CandidateStack& s, uint64_t k, Same same) {
 /// The cell the next push fills: the popped record's, if any. Requires
 /// stack < MAX_STACK and no other cell handed out but not committed.
 inline Ruler& freeSlot(CandidateStack& s) {
-  assert(s.stack < MAX_STACK && s.pending != FILLING);
-  note(s, FILLING);
+  assert(s.stack < MAX_STACK && s.pending != filling);
+  note(s, filling);
   return s.cells[s.rstack[static_cast<std::size_t>(s.stack)]];
 }
 
 /// Makes the record written into freeSlot a waiting one, with identity key k.
 /// Requires a freeSlot since the last pop or commit.
 inline void commit(CandidateStack& s, uint64_t k) {
-  assert(s.pending == FILLING && s.stack < MAX_STACK);
-  note(s, NOTHING);
+  assert(s.pending == filling && s.stack < MAX_STACK);
+  note(s, nothing);
   settle(s);
   const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
   assert(hasRank(s.cells[cell].vek, s.cells[cell].t));
@@ -292,5 +298,13 @@ int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
 // if it equals a waiting record it is not stored and the stack stays one
 // short. Requires a full stack.
 bool evict(CandidateStack& s, int32_t vek, int32_t t);
+
+/// Whether a record of reach vek with t marks may come in: true when the
+/// stack has room, or when it was full and the eviction made room for it
+/// (the worst record left); false when it is full and the worst stays. The
+/// caller then offers the record through admit. Requires hasRank(vek, t).
+inline bool roomFor(CandidateStack& s, int32_t vek, int32_t t) {
+  return s.stack < MAX_STACK || evict(s, vek, t);
+}
 
 }  // namespace selvek

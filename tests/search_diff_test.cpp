@@ -10,6 +10,7 @@
 #include "linear/linear.h"
 #include "rulers.h"
 #include "search.h"
+#include "selection.h"
 #include "support.h"
 
 namespace selvek {
@@ -65,22 +66,21 @@ TEST_P(SearchDiff, SameAsLinearDesign) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, SearchDiff,
-    testing::Values(Case{Mode::selection, -3, 40, 0.5f, false},  // failures, then results
-                    Case{Mode::selection, 3, 24, 0.5f, true},    // debug traces
-                    Case{Mode::selection, 3, 18, 2.0f, false},   // best-first pops
-                    Case{Mode::selection, 3, 20, 1.0f, false},
-                    Case{Mode::selection, 3, 20, 0.0f, false},
-                    Case{Mode::selection, 3, 20, -1.0f, false},
-                    // The lock finder goes from one word of marks to two.
-                    Case{Mode::selection, 60, 70, 0.5f, false},
-                    // Mark sets of several words, updated by every child.
-                    Case{Mode::selection, 64, 67, 1.3f, false},
-                    Case{Mode::selection, 199, 199, 2.0f, false},
-                    Case{Mode::selection, 150, 150, 0.5f, false},  // long rulers
-                    Case{Mode::selection, 199, 199, 0.5f, false},  // the largest record
-                    Case{Mode::addition, -2, 36, 0.5f, false},     // failures, then eviction
-                    Case{Mode::addition, 3, 20, 0.5f, true},
-                    Case{Mode::addition, 199, 200, 0.5f, false}));
+    testing::Values(
+        Case{Mode::selection, -3, 40, 0.5f, false},  // failures, then results
+        Case{Mode::selection, 3, 24, 0.5f, true},    // debug traces
+        Case{Mode::selection, 3, 18, 2.0f, false},   // best-first pops
+        Case{Mode::selection, 3, 20, 1.0f, false}, Case{Mode::selection, 3, 20, 0.0f, false},
+        Case{Mode::selection, 3, 20, -1.0f, false},
+        // The lock finder goes from one word of marks to two.
+        Case{Mode::selection, 60, 70, 0.5f, false},
+        // Mark sets of several words, updated by every child.
+        Case{Mode::selection, 64, 67, SETS_UPDATED_FROM_COEFF, false},
+        Case{Mode::selection, 64, 67, 1.3f, false}, Case{Mode::selection, 199, 199, 2.0f, false},
+        Case{Mode::selection, 150, 150, 0.5f, false},  // long rulers
+        Case{Mode::selection, 199, 199, 0.5f, false},  // the largest record
+        Case{Mode::addition, -2, 36, 0.5f, false},     // failures, then eviction
+        Case{Mode::addition, 3, 20, 0.5f, true}, Case{Mode::addition, 199, 200, 0.5f, false}));
 
 }  // namespace
 }  // namespace selvek

@@ -45,7 +45,7 @@ class SearchTest : public ::testing::Test {
 };
 
 TEST_F(SearchTest, SelectionStartPushesTheChildrenInMarkOrder) {
-  ASSERT_EQ(init(*s, 3), Status::found);
+  ASSERT_TRUE(init(*s, 3));
   ASSERT_EQ(s->cand.stack, 2);
   const Ruler& first = at(s->cand, 0);
   const Ruler& second = at(s->cand, 1);
@@ -72,8 +72,8 @@ TEST_F(SearchTest, PushSubWorksOutWhatARulerMadeElsewhereDoesNotCarry) {
     Ruler made = ruler(upTo(n + 1), n);
     score(made);
     const auto other = std::make_unique<Search>();
-    ASSERT_EQ(pushSub(*other, made, n), Status::found);
-    ASSERT_EQ(init(*s, n), Status::found);
+    ASSERT_TRUE(pushSub(*other, made, n));
+    ASSERT_TRUE(init(*s, n));
     ASSERT_EQ(other->cand.stack, s->cand.stack);
     for (int i = 0; i < s->cand.stack; ++i)
       EXPECT_TRUE(same(at(other->cand, i), at(s->cand, i))) << "position " << i;
@@ -124,7 +124,7 @@ TEST_F(SearchTest, OneContextServesSearchesInARow) {
       {Mode::addition, 12, 0.5f, Status::found, ADD_12},  // fills the stack: evictions
       {Mode::selection, 0, 0.5f, Status::sum_zero, nullptr},
       {Mode::addition, 1, 0.5f, Status::stack_empty, nullptr},
-      // More than 1499 records wait at times: best-first pops.
+      // More than BEST_FIRST_ABOVE records wait at times: best-first pops.
       {Mode::selection, 16, 2.0f, Status::found, SELECT_16_COEFF_2},
       {Mode::selection, 10, 2.0f, Status::found, SELECT_10_COEFF_2},
       {Mode::addition, 16, 0.5f, Status::found, ADD_16},

@@ -31,18 +31,18 @@ void traceBest(const LinearSearch& s, const Ruler& best) {
   if (s.debug) (void)printVEK(s.trace, best, s.cand.stack);
 }
 
-Status pushSub(LinearSearch& s, const Ruler& r, int32_t target) {
+bool pushSub(LinearSearch& s, const Ruler& r, int32_t target) {
   Ruler child;
   for (int i = 0; i < r.t; ++i) {
-    if (!sub(r, i, child)) return Status::sum_zero;
+    if (!sub(r, i, child)) return false;
     if (calcVEK(child) == target) (void)pushr(s.cand, child);
   }
-  return Status::found;
+  return true;
 }
 
-Status init(LinearSearch& s, int32_t n) {
+bool init(LinearSearch& s, int32_t n) {
   Ruler r = fullRuler(n);
-  if (r.sum == 0) return Status::sum_zero;
+  if (r.sum == 0) return false;
   score(r);
   return pushSub(s, r, n);
 }
@@ -53,18 +53,18 @@ Status selvek(LinearSearch& s, int32_t n, Ruler& best) {
   best = s.cand.rstack[i];
   traceBest(s, best);
   while (s.cand.stack != 0) {
-    i = popr(s.cand, s.cand.stack > 1499 ? POP_BEST : POP_WORST);
+    i = popr(s.cand, s.cand.stack > BEST_FIRST_ABOVE ? POP_BEST : POP_WORST);
     const Ruler cur = s.cand.rstack[i];
-    Status st = Status::found;
+    bool averaged = true;
     if (cur.t < best.t || (cur.t == best.t && cur.corr > best.corr)) {
       best = cur;
       traceBest(s, best);
-      st = pushSub(s, cur, n);
+      averaged = pushSub(s, cur, n);
     } else if (static_cast<double>(cur.corr) * static_cast<double>(s.coeff) >
                static_cast<double>(best.corr)) {
-      st = pushSub(s, cur, n);
+      averaged = pushSub(s, cur, n);
     }
-    if (st != Status::found) return st;
+    if (!averaged) return Status::sum_zero;
   }
   return Status::found;
 }
@@ -110,10 +110,7 @@ Status addvek(LinearSearch& s, int32_t n, Ruler& best) {
 }  // namespace
 
 Status search(LinearSearch& s, Mode mode, int32_t n, Ruler& best) {
-  if (mode == Mode::selection) {
-    const Status st = init(s, n);
-    return st == Status::found ? selvek(s, n, best) : st;
-  }
+  if (mode == Mode::selection) return init(s, n) ? selvek(s, n, best) : Status::sum_zero;
   pushAdd(s, startPair(), n);
   return addvek(s, n, best);
 }
