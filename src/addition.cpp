@@ -214,7 +214,64 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   return std::min(d + std::countr_zero(~run), MAX_TAC) - 1;
 }
 
-// offer, for a child of reach w within its bounds.
+// The children of one expansion that lie within their bounds, in the order
+// they are offered. A candidate's reach and bounds depend on the parent and
+// the limit alone, never on the stack, so they are all worked out before
+// any is stored; a new best, expanded twice, stores the same ones twice.
+struct Kept {
+  struct Child {
+    int16_t m, w;  // the new mark and the reach
+  };
+  int count = 0;
+  Child children[2 * MAX_TAC];  // a right and a left per mark at most
+
+  void add(int32_t m, int32_t w) {
+    assert(count < static_cast<int>(std::size(children)) && m > -MAX_TAC && m < MAX_TAC && w >= 0 &&
+           w < MAX_TAC);
+    children[count++] = Child{static_cast<int16_t>(m), static_cast<int16_t>(w)};
+  }
+};
+// An admissible mark lies within MAX_TAC of the mark 0, a reach below MAX_TAC.
+static_assert(MAX_TAC <= INT16_MAX);
+
+// The addition's rule for the admissible mark m, in one place: the child
+// with m added is kept when its reach covers m and stays within limit.
+// Notes it in kept with its reach. Many candidates fall outside (two in five
+// on -a 199), so the test stays inline.
+inline void keep(const Parent& p, int32_t m, int32_t limit, Kept& kept) {
+  const int32_t w = reachWith(p, m);
+  if (w >= m && w <= limit) kept.add(m, w);
+}
+
+// The children of the parent within their bounds: pushAdd's candidates,
+// for each mark the one to its right, then the one to its left, that are
+// admissible.
+void collect(const Parent& p, int32_t limit, Kept& kept) {
+  const Ruler& r = p.r;
+  if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
+  assert(r.vek == p.reach());
+  const int32_t step = r.vek + 1;
+  const int32_t first = r.tac[0], last = r.tac[r.t - 1];
+  // A candidate MAX_TAC or more away from the first or the last mark is not
+  // admissible. The marks span less than MAX_TAC, right lies above the first
+  // mark and left below the last, so one bound each is enough: the marks
+  // below rights have an admissible right, those from lefts on an admissible
+  // left. A long reach leaves a run of marks between with neither, skipped.
+  const int rights = p.upTo(first + MAX_TAC - 1 - step);
+  const int lefts = p.upTo(last + step - MAX_TAC);
+  for (int i = 0; i < r.t; ++i) {
+    if (i == rights && lefts > rights) i = lefts;
+    if (i == r.t) break;
+    const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
+    assert(admissible(r, right) == (i < rights) && admissible(r, left) == (i >= lefts));
+    if (i < rights) keep(p, right, limit, kept);
+    if (i >= lefts) keep(p, left, limit, kept);
+  }
+}
+
+// Stores the child with the mark m added, of reach w within its bounds,
+// unless the stack is full and it ranks no higher than the worst record, or
+// it equals a waiting one.
 [[gnu::noinline]] void store(Search& s, const Parent& p, int32_t m, int32_t w) {
   const Ruler& r = p.r;
   const int32_t t = r.t + 1;
@@ -274,88 +331,27 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   (void)admit(s.cand, key, sameChild, build);
 }
 
-// The children of an expansion that lie within their bounds, in the order
-// they were offered: a new best is expanded twice, and the second time the
-// same ones are offered again, without their reaches worked out anew. A
-// candidate's reach and bounds depend on the parent and the limit alone,
-// never on the stack, so the second expansion would find just these.
-struct Offered {
-  struct Child {
-    int16_t m, w;  // the new mark and the reach
-  };
-  int count = 0;
-  Child children[2 * MAX_TAC];  // a right and a left per mark at most
-
-  void add(int32_t m, int32_t w) {
-    assert(count < static_cast<int>(std::size(children)) && m > -MAX_TAC && m < MAX_TAC && w >= 0 &&
-           w < MAX_TAC);
-    children[count++] = Child{static_cast<int16_t>(m), static_cast<int16_t>(w)};
-  }
-};
-// An admissible mark lies within MAX_TAC of the mark 0, a reach below MAX_TAC.
-static_assert(MAX_TAC <= INT16_MAX);
-
-// Stores each child.
-struct Storing {
-  void operator()(Search& s, const Parent& p, int32_t m, int32_t w) const {
-    store(s, p, m, w);
-  }
-};
-
-// Stores each child and notes it.
-struct StoringInto {
-  Offered& offered;
-  void operator()(Search& s, const Parent& p, int32_t m, int32_t w) const {
-    store(s, p, m, w);
-    offered.add(m, w);
-  }
-};
-
-// addnpush, for a parent whose marks are already in a set and an admissible
-// m; kept stores a child within its bounds. The bounds are tested inline:
-// many candidates fall outside them (two in five on -a 199), and the test
-// costs less than a call.
-template <class Kept>
-void offer(Search& s, const Parent& p, int32_t m, int32_t limit, Kept kept) {
-  const int32_t w = reachWith(p, m);
-  if (w >= m && w <= limit) kept(s, p, m, w);
-}
-
-// pushAdd, for a parent whose sets are made.
-template <class Kept>
-void expand(Search& s, const Parent& p, int32_t limit, Kept kept) {
-  const Ruler& r = p.r;
-  if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
-  assert(r.vek == p.reach());
-  const int32_t step = r.vek + 1;
-  const int32_t first = r.tac[0], last = r.tac[r.t - 1];
-  // A candidate MAX_TAC or more away from the first or the last mark is not
-  // admissible. The marks span less than MAX_TAC, right lies above the first
-  // mark and left below the last, so one bound each is enough: the marks
-  // below rights have an admissible right, those from lefts on an admissible
-  // left. A long reach leaves a run of marks between with neither, skipped.
-  const int rights = p.upTo(first + MAX_TAC - 1 - step);
-  const int lefts = p.upTo(last + step - MAX_TAC);
-  for (int i = 0; i < r.t; ++i) {
-    if (i == rights && lefts > rights) i = lefts;
-    if (i == r.t) break;
-    const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
-    assert((right - first < MAX_TAC) == (i < rights) && (last - left < MAX_TAC) == (i >= lefts));
-    if (i < rights) offer(s, p, right, limit, kept);
-    if (i >= lefts) offer(s, p, left, limit, kept);
-  }
+// Offers each kept child to the stack, in order.
+void storeAll(Search& s, const Parent& p, const Kept& kept) {
+  for (int j = 0; j < kept.count; ++j) store(s, p, kept.children[j].m, kept.children[j].w);
 }
 
 }  // namespace
 
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
-  expand(s, Parent(r, keySumsOf(r)), limit, Storing{});
+  const Parent p(r, keySumsOf(r));
+  Kept kept;
+  collect(p, limit, kept);
+  storeAll(s, p, kept);
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
   const Parent p(r, keySumsOf(r));
   assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
-  if (admissible(r, m)) offer(s, p, m, limit, Storing{});
+  if (!admissible(r, m)) return;
+  Kept kept;
+  keep(p, m, limit, kept);
+  storeAll(s, p, kept);
 }
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
@@ -371,18 +367,16 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
     const Parent p(cur, carriedKeySums(cur));
+    Kept kept;
+    collect(p, n, kept);
     if (cur.vek <= n && better(cur, best)) {
       best = cur;
       traceBest(s, best);
       // A new best is expanded twice, as best and as cur: the same ruler,
-      // so the same children within their bounds, offered again.
-      Offered offered;
-      expand(s, p, n, StoringInto{offered});
-      for (int j = 0; j < offered.count; ++j)
-        store(s, p, offered.children[j].m, offered.children[j].w);
-      continue;
+      // so the same children, offered again.
+      storeAll(s, p, kept);
     }
-    expand(s, p, n, Storing{});
+    storeAll(s, p, kept);
   }
   return Status::found;
 }

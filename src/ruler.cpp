@@ -71,23 +71,38 @@ void reccalcChkvek(Ruler& r, int k) {
   }
 }
 
-double media(const Ruler& r) {
-  assert(r.sum != 0);
+namespace {
+
+// The sum of the squared marks of r.
+double squares(const Ruler& r) {
   double s = 0;
   for (int i = 0; i < r.t; ++i) s += r.tac[i] * r.tac[i];
-  return s / r.sum;
+  return s;
+}
+
+}  // namespace
+
+double media(const Ruler& r) {
+  assert(r.sum != 0);
+  return squares(r) / r.sum;
+}
+
+double spreadSum(const Ruler& r, double a) {
+  double s = 0;
+  for (int i = 1; i < r.t; ++i) s += r.tac[i] * std::fabs(std::trunc(r.tac[i] - a));
+  return s;
 }
 
 double varianza(const Ruler& r) {
-  const double a = r.ave;
-  double s = 0;
-  for (int i = 1; i < r.t; ++i) s += r.tac[i] * std::fabs(std::trunc(r.tac[i] - a));
-  return s / (r.sum - r.tac[0]);
+  return spreadSum(r, r.ave) / (r.sum - r.tac[0]);
 }
 
 void score(Ruler& r) {
-  r.ave = static_cast<float>(media(r));
-  r.corr = static_cast<float>(varianza(r) / r.ave);
+  assert(r.sum != 0);
+  const Scores s =
+      scored(squares(r), r.sum, r.sum - r.tac[0], [&r](double a) { return spreadSum(r, a); });
+  r.ave = s.ave;
+  r.corr = s.corr;
 }
 
 bool sub(const Ruler& s, int k, Ruler& out) {

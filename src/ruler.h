@@ -91,11 +91,35 @@ void reccalcChkvek(Ruler& r, int k);
 /// Mean score: the sum of the squared marks over sum. Requires sum != 0.
 double media(const Ruler& r);
 
+/// The sum that varianza divides, around the mean a: m |trunc(m - a)| added
+/// over every mark m but the first.
+double spreadSum(const Ruler& r, double a);
+
 /// Spread statistic; reads the stored ave, so the caller stores ave first.
 /// A zero divisor gives infinity or NaN, not an error.
 double varianza(const Ruler& r);
 
-/// Stores ave = media(r) and then corr = varianza(r) / ave. Requires sum != 0.
+// The two scores of a record.
+struct Scores {
+  float ave;   // mean score
+  float corr;  // spread score
+};
+
+/// The scores, in one formula for score and for the searches that score a
+/// child from the sums it carries: ave is squares, the sum of the squared
+/// marks, over pairs, the pair counter; corr is spreadAround(ave), the
+/// spread sum around ave (as spreadSum gives it), over divisor, the pair
+/// counter less the first mark, and over ave: media(r), then varianza(r) /
+/// ave.
+template <class SpreadAround>
+Scores scored(double squares, int32_t pairs, int32_t divisor, SpreadAround spreadAround) {
+  const auto ave = static_cast<float>(squares / pairs);
+  const double a = ave;
+  return Scores{ave, static_cast<float>(spreadAround(a) / divisor / a)};
+}
+
+/// Stores ave = media(r) and then corr = varianza(r) / ave, by scored.
+/// Requires sum != 0.
 void score(Ruler& r);
 
 /// Writes into out the record s without the mark at index k, with chk, sum,

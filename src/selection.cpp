@@ -205,32 +205,32 @@ std::pair<int64_t, int64_t> meanBounds(double a) {
   return {below, static_cast<double>(below) < a ? below + 1 : below};
 }
 
-// The sum that varianza divides, exact in integers, so that the division
+// The spread sum (see spreadSum), exact in integers, so that the division
 // gives varianza's result to the last bit: a mark m up to below = floor(a)
 // adds m (below - m), one above it m (m - above), above = ceil(a). Over the
 // marks, with low1 and low2 the sums of the marks up to below and of their
 // squares, all1 and all2 those of all the marks, that is below low1 - low2
 // + (all2 - low2) - above (all1 - low1).
-constexpr int64_t spreadSum(int64_t below, int64_t above, int64_t low1, int64_t low2, int64_t all1,
-                            int64_t all2) {
+constexpr int64_t spreadOfSums(int64_t below, int64_t above, int64_t low1, int64_t low2,
+                               int64_t all1, int64_t all2) {
   return below * low1 - low2 + (all2 - low2) - above * (all1 - low1);
 }
 
-// varianza of c, the child of r without the mark at index k, from the prefix
-// sums of r's marks and squares.
-double spread(const Ruler& r, int k, const Ruler& c, const int64_t* sum1, const int64_t* sum2) {
-  const double a = c.ave;
-  if (!(std::fabs(a) < 1 << 20)) return varianza(c);
+// spreadSum around a of c, the child of r without the mark at index k, from
+// the prefix sums of r's marks and squares.
+double spreadWithout(const Ruler& r, int k, const Ruler& c, double a, const int64_t* sum1,
+                     const int64_t* sum2) {
+  if (!(std::fabs(a) < 1 << 20)) return spreadSum(c, a);
   const std::pair<int64_t, int64_t> bounds = meanBounds(a);
   const int64_t below = bounds.first, above = bounds.second;
   const auto term = [below, above](int64_t m) { return m * (m > below ? m - above : below - m); };
   const int n = r.t;
   assert(n >= 2);
   const auto split = static_cast<int>(std::upper_bound(r.tac, r.tac + n, below) - r.tac);
-  int64_t s = spreadSum(below, above, sum1[split], sum2[split], sum1[n], sum2[n]);
+  int64_t s = spreadOfSums(below, above, sum1[split], sum2[split], sum1[n], sum2[n]);
   // The removed mark adds nothing, nor does the child's first mark.
   s -= term(r.tac[k]) + term(r.tac[k == 0 ? 1 : 0]);
-  return static_cast<double>(s) / (c.sum - c.tac[0]);
+  return static_cast<double>(s);
 }
 
 // Takes from chk the pairs of the mark x with every other mark of a ruler,
@@ -390,19 +390,20 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       std::memcpy(c.tac, r.tac, COPIED);
       std::memcpy(c.tac + k, r.tac + k + 1, COPIED);
       child.header(c);
-      // The scores as score(c) gives them, from the sums of the marks, as
-      // spread has them; the child's first mark is 0, which adds nothing.
-      // The squares of 64 marks below 64 sum to less than 2^18, so a is small.
-      c.ave = static_cast<float>(static_cast<double>(c.squareSum) / pairs);
-      const double a = c.ave;
-      assert(a < 1 << 20);
-      const auto [below, above] = meanBounds(a);
-      const int64_t all1 = c.markSum, all2 = c.squareSum;
-      // The marks up to below: all of them from the last mark on.
-      const auto [low1, low2] = below < target ? bitSums(left & ((uint64_t{2} << below) - 1))
-                                               : std::pair<int64_t, int64_t>{all1, all2};
-      const int64_t v = spreadSum(below, above, low1, low2, all1, all2);
-      c.corr = static_cast<float>(static_cast<double>(v) / pairs / a);
+      // The scores by score's formula, from the sums of the marks; the
+      // child's first mark is 0, which adds nothing. The squares of 64 marks
+      // below 64 sum to less than 2^18, so a is small.
+      const Scores scores = scored(c.squareSum, pairs, pairs, [&c, left, target](double a) {
+        assert(a < 1 << 20);
+        const auto [below, above] = meanBounds(a);
+        const int64_t all1 = c.markSum, all2 = c.squareSum;
+        // The marks up to below: all of them from the last mark on.
+        const auto [low1, low2] = below < target ? bitSums(left & ((uint64_t{2} << below) - 1))
+                                                 : std::pair<int64_t, int64_t>{all1, all2};
+        return static_cast<double>(spreadOfSums(below, above, low1, low2, all1, all2));
+      });
+      c.ave = scores.ave;
+      c.corr = scores.corr;
       // The sets, sums and planes are checked when the child is expanded
       // (pushSub); its scores, which the driver reads either way, here.
       assert(c.tac[0] == 0 && identity(c) == child.key && scoredAsScore(c));
@@ -420,93 +421,108 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
     pushShortOf<false>(s, r, marks, locked, mirror, sums, planes);
 }
 
-// pushSub for the other rulers: marks in several words, or a ruler whose
-// sets were left out, which the search's own children do only from 64 on,
-// and a ruler made elsewhere, which carries no sets, sums or planes.
-[[gnu::noinline]] void pushLong(Search& s, const Ruler& r, int32_t target) {
-  Sums sums = carriedSums(r);
-  uint64_t marksAt[2 * MARK_WORDS] = {}, lockedAt[MARK_WORDS] = {};
-  if (r.bits[0] == 0) {
-    // Worked out from the marks and counts.
-    lockedMarks(r, target, marksAt, lockedAt);
-    sums = sumsOf(r);
-  } else {
-    for (int w = 0; w < MARK_WORDS; ++w) {
-      marksAt[w] = r.bits[w];
-      lockedAt[w] = r.locked[w];
+// A selection ruler whose marks reach 64 or beyond, as its children are
+// made: its marks and those that must stay as sets of several words, and
+// the prefix sums of its marks and squares. The variants of a child's
+// making: with many marks (MANY_MARKS), its counts lose the removed mark's
+// pairs eight at a time (takePairs costs the same for any number of marks),
+// with few one by one; and with a small coefficient (below
+// SETS_UPDATED_FROM_COEFF) most children are never expanded, so they leave
+// their sets out (bits[0] = 0) for the expansion to work out.
+struct LongParent {
+  const Ruler& r;
+  int32_t target;
+  bool many;                           // counts eight at a time
+  bool updated;                        // children carry their sets
+  uint64_t marksAt[2 * MARK_WORDS]{};  // the marks, then zero words
+  uint64_t lockedAt[MARK_WORDS]{};     // those that must stay
+  uint64_t turned[2 * MARK_WORDS]{};   // with many marks: the marks turned, then zero words
+  int64_t sum1[MAX_TAC + 1];           // sum1[j]: sum of r's first j marks
+  int64_t sum2[MAX_TAC + 1];           // sum2[j]: sum of their squares
+
+  LongParent(const Ruler& ruler, int32_t reach, float coeff)
+      : r(ruler),
+        target(reach),
+        many(r.t >= MANY_MARKS),
+        updated(coeff >= SETS_UPDATED_FROM_COEFF) {
+    std::copy(r.bits, r.bits + MARK_WORDS, marksAt);
+    std::copy(r.locked, r.locked + MARK_WORDS, lockedAt);
+    if (many) turnedSet(marksAt, turned);
+    sum1[0] = sum2[0] = 0;
+    for (int j = 0; j < r.t; ++j) {
+      sum1[j + 1] = sum1[j] + r.tac[j];
+      sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
     }
   }
-  if (target < ONE_WORD_REACH) {
-    uint64_t planes[PLANES];
-    countPlanes(r.chk, planes);
-    pushShort(s, r, marksAt[0], lockedAt[0], mirrorBits(marksAt[0], target), sums, planes);
-    return;
+
+  // The counts of c, the child without the mark x, the k-th: r's less x's
+  // pairs.
+  void countsWithout(Ruler& c, int32_t x, int k) const {
+    std::memcpy(c.chk, r.chk, sizeof c.chk);
+    if (many) {
+      takePairs(marksAt, turned, x, target, c.chk);
+      return;
+    }
+    for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
+    for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
+    --c.chk[0];
   }
-  // With many marks, a child's counts lose the removed mark's pairs eight at
-  // a time (takePairs costs the same for any number of marks); with few,
-  // one by one.
-  const bool many = r.t >= MANY_MARKS;
-  uint64_t turned[2 * MARK_WORDS] = {};
-  if (many) turnedSet(marksAt, turned);
-  int64_t sum1[MAX_TAC + 1];  // sum1[j]: sum of r's first j marks
-  int64_t sum2[MAX_TAC + 1];  // sum2[j]: sum of their squares
-  sum1[0] = sum2[0] = 0;
-  for (int j = 0; j < r.t; ++j) {
-    sum1[j + 1] = sum1[j] + r.tac[j];
-    sum2[j + 1] = sum2[j] + int64_t{r.tac[j]} * r.tac[j];
+
+  // The sets of c, from r's and c's counts: a mark that must stay in r must
+  // stay in c too; others come to where a distance loses one of its last
+  // pairs. Left out unless updated.
+  void setsWithout(Ruler& c, int32_t x, int k) const {
+    if (!updated) {
+      std::fill(std::begin(c.bits), std::end(c.bits), 0);
+      std::fill(std::begin(c.locked), std::end(c.locked), 0);
+      return;
+    }
+    uint64_t bitsAt[2 * MARK_WORDS] = {};
+    std::copy(marksAt, marksAt + MARK_WORDS, bitsAt);
+    bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
+    std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
+    std::copy(lockedAt, lockedAt + MARK_WORDS, c.locked);
+    for (int j = 0; j < r.t; ++j) {
+      const int32_t d = std::abs(r.tac[j] - x);
+      if (j != k && c.chk[d] <= 2) lockByWords(bitsAt, d, c.chk[d], c.locked);
+    }
   }
-  const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
-  const Siblings children(r, sums);
-  const int32_t t = children.t;
-  // Updating the sets costs less than working them out, which is done only
-  // for the rulers that are expanded: with a small coefficient most children
-  // never are, and they leave the sets out.
-  const bool lazy = s.coeff < SETS_UPDATED_FROM_COEFF;
+
+  // The scores of c by score's formula, from r's sums.
+  Scores scoresWithout(const Ruler& c, int32_t x, int k) const {
+    const auto squares = static_cast<double>(sum2[r.t]);  // exact: below 2^53
+    return scored(squares - x * x, c.sum, c.sum - c.tac[0],
+                  [&](double a) { return spreadWithout(r, k, c, a, sum1, sum2); });
+  }
+};
+
+// pushSub for a ruler whose marks reach 64 or beyond and which carries its
+// sets.
+[[gnu::noinline]] void pushLong(Search& s, const Ruler& r, int32_t target) {
+  const LongParent p(r, target, s.coeff);
+  const Siblings children(r, carriedSums(r));
   // Only the marks that may go, in increasing order as the removals are
   // made; k is the index of the mark x.
   int k = 0;
   for (int w = 0; w < MARK_WORDS; ++w) {
-    for (uint64_t free = marksAt[w] & ~lockedAt[w]; free != 0; free &= free - 1) {
+    for (uint64_t free = p.marksAt[w] & ~p.lockedAt[w]; free != 0; free &= free - 1) {
       const int32_t x = w * 64 + std::countr_zero(free);
       while (r.tac[k] < x) ++k;
-      const std::size_t head = sizeof(Mark) * static_cast<std::size_t>(k);
-      const std::size_t tail = sizeof(Mark) * static_cast<std::size_t>(t - k);
       const Removal child(children, x, k);
       const auto sameChild = [&child](const Ruler& c) { return child.is(c); };
       const auto build = [&](Ruler& c) {
-        std::memcpy(c.chk, r.chk, sizeof c.chk);
-        if (many) {
-          takePairs(marksAt, turned, x, target, c.chk);
-        } else {
-          for (int j = 0; j < k; ++j) --c.chk[x - r.tac[j]];
-          for (int j = k + 1; j < r.t; ++j) --c.chk[r.tac[j] - x];
-          --c.chk[0];
-        }
-        if (lazy) {
-          // Left out (bits[0] = 0): worked out if the child is expanded.
-          std::fill(std::begin(c.bits), std::end(c.bits), 0);
-          std::fill(std::begin(c.locked), std::end(c.locked), 0);
-        } else {
-          // A mark that must stay in r must stay in c too; others come to
-          // where a distance loses one of its last pairs.
-          uint64_t bitsAt[2 * MARK_WORDS] = {};
-          std::copy(marksAt, marksAt + MARK_WORDS, bitsAt);
-          bitsAt[x >> 6] &= ~(uint64_t{1} << (x & 63));
-          std::copy(bitsAt, bitsAt + MARK_WORDS, c.bits);
-          std::copy(lockedAt, lockedAt + MARK_WORDS, c.locked);
-          for (int j = 0; j < r.t; ++j) {
-            const int32_t d = std::abs(r.tac[j] - x);
-            if (j != k && c.chk[d] <= 2) lockByWords(bitsAt, d, c.chk[d], c.locked);
-          }
-        }
-        std::memcpy(c.tac, r.tac, head);
-        std::memcpy(c.tac + k, r.tac + k + 1, tail);
+        p.countsWithout(c, x, k);
+        p.setsWithout(c, x, k);
+        const auto before = static_cast<std::size_t>(k);
+        const auto after = static_cast<std::size_t>(children.t - k);
+        std::memcpy(c.tac, r.tac, before);
+        std::memcpy(c.tac + k, r.tac + k + 1, after);
         std::fill(std::begin(c.planes), std::end(c.planes), 0);  // for marks below 64 only
         c.mirrorBits = 0;
         child.header(c);
-        // The scores as score(c) gives them, from r's sums.
-        c.ave = static_cast<float>((squares - x * x) / c.sum);
-        c.corr = static_cast<float>(spread(r, k, c, sum1, sum2) / static_cast<double>(c.ave));
+        const Scores scores = p.scoresWithout(c, x, k);
+        c.ave = scores.ave;
+        c.corr = scores.corr;
         // The sets, sums and counts are checked when the child is expanded
         // (pushSub); its scores, which the driver reads either way, here.
         assert(identity(c) == child.key && scoredAsScore(c));
@@ -515,6 +531,27 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
       (void)admit(s.cand, child.key, sameChild, build);
     }
   }
+}
+
+// pushSub for a ruler that carries its sets: where every mark must stay,
+// which is where most long searches end, there is no child.
+inline void pushCarried(Search& s, const Ruler& r, int32_t target) {
+  if (target >= ONE_WORD_REACH) {
+    pushLong(s, r, target);
+  } else if ((r.bits[0] & ~r.locked[0]) != 0) {
+    pushShort(s, r, r.bits[0], r.locked[0], r.mirrorBits, carriedSums(r), r.planes);
+  }
+}
+
+// pushSub for a ruler whose sets were left out (bits[0] is 0, which a ruler
+// with the mark 0 never has): a child of marks from 64 on made with a small
+// coefficient, or a ruler made elsewhere, which carries no sets, sums or
+// planes. They are worked out on a copy.
+[[gnu::noinline]] void pushWorkedOut(Search& s, const Ruler& r, int32_t target) {
+  assert(r.vek == target);
+  Ruler own = r;
+  markSets(own);
+  pushCarried(s, own, target);
 }
 
 // pushSub, in the driver's loop as well.
@@ -536,16 +573,10 @@ void pushShort(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uint6
            std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
   }
 #endif
-  // The sets, mirror image, sums and planes carried by r, unless the sets
-  // were left out: bits[0] is 0, which a ruler with the mark 0 never has.
-  // Where every mark must stay, which is where most long searches end, there
-  // is no child.
-  if (target < ONE_WORD_REACH && r.bits[0] != 0) {
-    if ((r.bits[0] & ~r.locked[0]) != 0)
-      pushShort(s, r, r.bits[0], r.locked[0], r.mirrorBits, carriedSums(r), r.planes);
-  } else {
-    pushLong(s, r, target);
-  }
+  if (r.bits[0] != 0)
+    pushCarried(s, r, target);
+  else
+    pushWorkedOut(s, r, target);
   return true;
 }
 
