@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "interrupt.h"
+#include "ruler.h"
 #include "search.h"
 
 namespace selvek {
@@ -25,8 +27,6 @@ constexpr char SUM_ZERO_TEXT[] = "Error: sum 0 on average";
 constexpr char NO_MEMORY_TEXT[] = "selvek: out of memory\n";
 // Lost output: this, the system's reason and a line end.
 constexpr char WRITE_ERROR_TEXT[] = "selvek: write error: ";
-// An interrupted search: this, then the record line of its best ruler so far.
-constexpr char INTERRUPTED_TEXT[] = "selvek: interrupted; best ruler so far:\n";
 
 // The searches a command asks for.
 struct Job {
@@ -36,32 +36,6 @@ struct Job {
   int32_t n = 0;          // the reach, or the bound of a multiple run
   float coeff = 0.5f;     // selection pruning coefficient
 };
-
-// A request to stop a run, made from a signal handler (or a test standing in
-// for one): lock-free atomics only, so that making it is async-signal-safe.
-// One request serves one run; made from another thread, only while the run
-// lives (forward points into it).
-struct StopRequest {
-  std::atomic<int> signal{0};                        // the signal that asked first, 0 until one has
-  std::atomic<bool> cancel{false};                   // what the searches poll: set with signal
-  std::atomic<std::atomic<bool>*> forward{nullptr};  // when set: a flag set with cancel
-
-  /// Records sig as the reason to stop and tells the searches, unless a
-  /// signal has asked already: then changes nothing and returns false.
-  bool ask(int sig) noexcept {
-    int none = 0;
-    if (!signal.compare_exchange_strong(none, sig)) return false;
-    cancel.store(true);
-    if (std::atomic<bool>* also = forward.load()) also->store(true);
-    return true;
-  }
-  /// The signal that asked, 0 while none has.
-  int asked() const noexcept {
-    return signal.load(std::memory_order_relaxed);
-  }
-};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<std::atomic<bool>*>::is_always_lock_free);
 
 /// How one number is searched; search() in the program.
 using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
@@ -96,29 +70,19 @@ int runJob(const Job& job, std::FILE* out, std::FILE* err);
 /// process may run on, but no more than there are numbers.
 unsigned workersFor(int64_t numbers);
 
-// The search context of a run without workers lies in a mapping of its own
-// whose pool, from its SMALL_CELLS-th cell on, starts at a huge page
-// boundary (see run.cpp).
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-constexpr std::size_t SMALL_CELLS = 128;  // cells before the boundary, 70 KiB
+/// The first number a run of job searches.
+int64_t firstNumber(const Job& job);
 
-/// Offsets from the start of that mapping, which is CONTEXT_MAPPING bytes.
-struct ContextLayout {
-  std::size_t first;     // the first byte kept, a page boundary
-  std::size_t at;        // where the context starts
-  std::size_t boundary;  // where its cell SMALL_CELLS starts: the huge page
-  std::size_t end;       // past the context and the huge page, a page boundary
-};
+/// The last number of job that needs a search of its own; the numbers above
+/// it repeat its line.
+int64_t lastSearched(const Job& job);
 
-/// The bytes of the context before its cell SMALL_CELLS.
-static_assert(std::is_standard_layout_v<Search> && std::is_standard_layout_v<CandidateStack>);
-constexpr std::size_t BEFORE_BOUNDARY =
-    offsetof(Search, cand) + offsetof(CandidateStack, cells) + SMALL_CELLS * sizeof(Ruler);
-constexpr std::size_t CONTEXT_MAPPING = BEFORE_BOUNDARY + 2 * HUGE_PAGE;
+/// What stands in for the best ruler of n's search before it has one: the
+/// record its start step begins from, with its scores.
+Ruler startRuler(Mode mode, int64_t n);
 
-/// The layout of the context in a mapping that starts misaligned bytes past
-/// a huge page boundary (both it and page are multiples of the page size).
-ContextLayout contextLayout(std::size_t misaligned, std::size_t page);
+/// Writes the messages of a failed search; returns the status that ends the run.
+int reportFailure(Status st, std::FILE* err);
 
 /// Reports lost output on err: WRITE_ERROR_TEXT, the system's reason for the
 /// current errno and a line end. Returns EXIT_FAILED.

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "context.h"
 #include "result_lines.h"
 #include "ruler.h"
 #include "search.h"
