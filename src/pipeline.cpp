@@ -53,35 +53,20 @@ unsigned Pipeline::start(unsigned wanted) {
   return started_;
 }
 
-int Pipeline::write(std::FILE* out, std::FILE* err) {
-  for (int64_t k = written_; k <= last_; ++k) {
-    if (k > searchedLast_) {
-      // The line of the last number searched, again; once asked to stop,
-      // the next one is the number not finished.
-      if (asked() != 0) return reportInterrupt(repeat_.line, repeat_.length, asked(), err);
-      if (!writeLine(repeat_, out)) return writeError(err);
-      continue;
-    }
-    Slot& slot = slotOf(k);
-    {
-      std::unique_lock<std::mutex> hold(mutex_);
-      outcomeReady_.wait(hold, [&] { return slot.ready; });
-    }
-    // The slot is the writer's until it marks it free.
-    const Outcome& o = slot.outcome;
-    if (o.status == Status::cancelled && asked() != 0)
-      return reportInterrupt(o.line, o.length, asked(), err);
-    if (o.status != Status::found) return reportFailure(o.status, err);
-    if (!writeLine(o, out)) return writeError(err);
-    if (k == searchedLast_ && k < last_) repeat_ = o;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      slot.ready = false;
-      written_ = k + 1;
-    }
-    roomFreed_.notify_all();
+const SearchOutcome& Pipeline::take(int64_t k) {
+  Slot& slot = slotOf(k);
+  std::unique_lock<std::mutex> hold(mutex_);
+  outcomeReady_.wait(hold, [&] { return slot.ready; });
+  return slot.outcome;
+}
+
+void Pipeline::release(int64_t k) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    slotOf(k).ready = false;
+    released_ = k + 1;
   }
-  return EXIT_OK;
+  roomFreed_.notify_all();
 }
 
 void* Pipeline::work(void* arg) {
@@ -96,7 +81,8 @@ void Pipeline::searchAll(Search& s) {
     {
       std::unique_lock<std::mutex> hold(mutex_);
       roomFreed_.wait(hold, [&] {
-        return stop_ || next_ > searchedLast_ || next_ < written_ + static_cast<int64_t>(ringSize_);
+        return stop_ || next_ > searchedLast_ ||
+               next_ < released_ + static_cast<int64_t>(ringSize_);
       });
       if (stop_ || next_ > searchedLast_) return;
       k = next_++;
@@ -105,7 +91,7 @@ void Pipeline::searchAll(Search& s) {
     // Every number taken gets its outcome, cancelled too, so the writer
     // never waits for a slot that nobody fills.
     Slot& slot = slotOf(k);
-    Outcome& o = slot.outcome;
+    SearchOutcome& o = slot.outcome;
     Ruler best = startRuler(job_.mode, k);
     o.status = searchFn_(s, job_.mode, static_cast<int32_t>(k), best);
     if (o.status == Status::found) o.length = formatVEK(o.line, best, s.cand.stack);

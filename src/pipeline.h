@@ -1,5 +1,5 @@
 // The worker pipeline of a multiple run: its numbers searched on worker
-// threads, their outcomes handed to the writer in order.
+// threads, their outcomes handed to the caller in order.
 #pragma once
 
 #include <pthread.h>
@@ -19,31 +19,23 @@
 
 namespace selvek {
 
-// What one search of a multiple run leaves for the writer.
-struct Outcome {
-  Status status = Status::found;
-  std::size_t length = 0;  // of line
-  char line[MAX_LINE];     // the result line when found, the best so far when cancelled
-};
-
-// The numbers of a multiple run, searched by workers and written in order by
-// the calling thread. A worker takes the lowest number not yet taken, so the
-// numbers finish roughly in order; a ring of outcomes holds those finished
-// ahead of the writer, and a worker waits while the ring has no room.
-// Everything is allocated before the first search, without exceptions: when
-// memory or threads run short, fewer workers run, or none and the caller
-// searches on its own thread. A request to stop reaches the workers' searches
-// at once (the request sets their flag too), and a worker wakes the writer
-// with the best so far; the workers keep the stop signals blocked, so that
-// their handler runs on the writer's thread.
+// The numbers of a multiple run, searched by workers and taken in order by
+// the calling thread, which writes them. A worker takes the lowest number not
+// yet taken, so the numbers finish roughly in order; a ring of outcomes holds
+// those finished ahead of the caller, and a worker waits while the ring has
+// no room. Everything is allocated before the first search, without
+// exceptions: when memory or threads run short, fewer workers run, or none
+// and the caller searches on its own thread. A request to stop reaches the
+// workers' searches at once (the request sets their flag too), and a worker
+// hands the caller the best so far; the workers keep the stop signals
+// blocked, so that their handler runs on the caller's thread.
 class Pipeline {
  public:
   Pipeline(const Job& job, SearchFn searchFn, StopRequest* request)
       : job_(job),
         next_(firstNumber(job)),
-        written_(firstNumber(job)),
+        released_(firstNumber(job)),
         searchedLast_(lastSearched(job)),
-        last_(job.n),
         searchFn_(searchFn),
         request_(request) {}
   Pipeline(const Pipeline&) = delete;
@@ -56,13 +48,17 @@ class Pipeline {
   // returns how many run.
   unsigned start(unsigned wanted);
 
-  // Writes the outcomes in order; returns the exit status of the run.
-  int write(std::FILE* out, std::FILE* err);
+  // The outcome of k, the lowest number not released, once it is known.
+  // It stays the caller's until it releases k.
+  const SearchOutcome& take(int64_t k);
+
+  // Gives the slot of k back to the workers.
+  void release(int64_t k);
 
  private:
   struct Slot {
     bool ready = false;  // outcome holds the result of its number
-    Outcome outcome;
+    SearchOutcome outcome;
   };
 
   struct Worker {
@@ -73,15 +69,6 @@ class Pipeline {
 
   Slot& slotOf(int64_t k) {
     return ring_[static_cast<std::size_t>(k) % ringSize_];
-  }
-
-  // The signal that asked the run to stop, 0 while none has.
-  int asked() const {
-    return request_ == nullptr ? 0 : request_->asked();
-  }
-
-  static bool writeLine(const Outcome& o, std::FILE* out) {
-    return writeOut(out, o.line, o.length);
   }
 
   static void* work(void* arg);
@@ -95,12 +82,10 @@ class Pipeline {
   bool stop_ = false;
   std::atomic<bool> cancel_{false};
   int64_t next_;                // lowest number not taken by a worker
-  int64_t written_;             // lowest number not written
+  int64_t released_;            // lowest number not released
   const int64_t searchedLast_;  // the last number searched; those above repeat it
-  const int64_t last_;
   const SearchFn searchFn_;
   StopRequest* const request_;  // nullptr: nobody asks the run to stop
-  Outcome repeat_;              // the line of searchedLast_, once written
   std::unique_ptr<Slot[]> ring_;
   std::size_t ringSize_ = 0;
   std::unique_ptr<Worker[]> workers_;

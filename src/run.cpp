@@ -41,6 +41,9 @@ int writeError(std::FILE* err) {
   return EXIT_FAILED;
 }
 
+namespace {
+
+// Writes the messages of a failed search; returns the status that ends the run.
 int reportFailure(Status st, std::FILE* err) {
   switch (st) {
     case Status::stack_empty:
@@ -57,8 +60,6 @@ int reportFailure(Status st, std::FILE* err) {
   std::fflush(err);
   return EXIT_FAILED;
 }
-
-namespace {
 
 // From this number on, the addition search is one and the same: it never
 // measures a distance of MAX_TAC or more, so a larger limit changes nothing.
@@ -104,38 +105,79 @@ unsigned workersFor(int64_t numbers) {
   return static_cast<unsigned>(std::clamp<int64_t>(numbers, 1, cpus));
 }
 
-int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers, SearchFn searchFn,
-                StopRequest* stop) {
-  const int64_t first = firstNumber(job), last = job.n;
-  if (first > last) return EXIT_OK;
-  if (workers > 1 && job.multiple && !job.debug) {
-    Pipeline pipeline(job, searchFn, stop);
-    if (pipeline.start(workers) > 0) return pipeline.write(out, err);
+namespace {
+
+// The searches of a run without workers, one after another on one context.
+class OwnSearches {
+ public:
+  OwnSearches(const Job& job, SearchFn searchFn, StopRequest* stop, std::FILE* err)
+      : mode_(job.mode), searchFn_(searchFn), s_(mapSearch()) {
+    if (!s_) return;
+    s_->debug = job.debug;
+    s_->coeff = job.coeff;
+    s_->trace = err;
+    if (stop != nullptr) s_->cancel = &stop->cancel;
   }
-  const MappedSearch s = mapSearch();
-  if (!s) return outOfMemory(err);
-  s->debug = job.debug;
-  s->coeff = job.coeff;
-  s->trace = err;
-  if (stop != nullptr) s->cancel = &stop->cancel;
+
+  // Whether the context could be had.
+  bool ready() const {
+    return s_ != nullptr;
+  }
+
+  const SearchOutcome& take(int64_t k) {
+    Ruler best = startRuler(mode_, k);
+    o_.status = searchFn_(*s_, mode_, static_cast<int32_t>(k), best);
+    if (o_.status == Status::found) o_.length = formatVEK(o_.line, best, s_->cand.stack);
+    if (o_.status == Status::cancelled) o_.length = formatVEK(o_.line, best, s_->waiting);
+    return o_;
+  }
+
+  void release(int64_t) {}
+
+ private:
+  const Mode mode_;
+  const SearchFn searchFn_;
+  const MappedSearch s_;
+  SearchOutcome o_;
+};
+
+// The one place that decides what a run writes: the outcomes of job's
+// numbers taken from searches in increasing order, each number's line as
+// soon as it is known, the line of the last number searched repeated for
+// those above it, and the end of the run at the first interrupt, failure or
+// lost write. Returns the exit status.
+template <class Searches>
+int writeOutcomes(const Job& job, Searches& searches, const StopRequest* stop, std::FILE* out,
+                  std::FILE* err) {
   const auto asked = [stop] { return stop == nullptr ? 0 : stop->asked(); };
   const int64_t searchedLast = lastSearched(job);
-  char line[MAX_LINE];
-  Ruler best;
-  for (int64_t k = first; k <= last; ++k) {
-    if (k <= searchedLast) {
-      best = startRuler(job.mode, k);
-      const Status st = searchFn(*s, job.mode, static_cast<int32_t>(k), best);
-      if (st == Status::cancelled && asked() != 0)
-        return reportInterrupt(line, formatVEK(line, best, s->waiting), asked(), err);
-      if (st != Status::found) return reportFailure(st, err);
-    } else if (asked() != 0) {
-      // The line of the last number searched is the one not written yet.
-      return reportInterrupt(line, formatVEK(line, best, s->cand.stack), asked(), err);
-    }
-    if (!printVEK(out, best, s->cand.stack)) return writeError(err);
+  SearchOutcome repeat;  // the line of searchedLast, once written
+  for (int64_t k = firstNumber(job); k <= job.n; ++k) {
+    const bool searched = k <= searchedLast;
+    const SearchOutcome& o = searched ? searches.take(k) : repeat;
+    // Once asked to stop, a repeated line is the number not finished.
+    if ((o.status == Status::cancelled || !searched) && asked() != 0)
+      return reportInterrupt(o.line, o.length, asked(), err);
+    if (o.status != Status::found) return reportFailure(o.status, err);
+    if (!writeOut(out, o.line, o.length)) return writeError(err);
+    if (k == searchedLast && k < job.n) repeat = o;
+    if (searched) searches.release(k);
   }
   return EXIT_OK;
+}
+
+}  // namespace
+
+int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers, SearchFn searchFn,
+                StopRequest* stop) {
+  if (firstNumber(job) > job.n) return EXIT_OK;
+  if (workers > 1 && job.multiple && !job.debug) {
+    Pipeline pipeline(job, searchFn, stop);
+    if (pipeline.start(workers) > 0) return writeOutcomes(job, pipeline, stop, out, err);
+  }
+  OwnSearches own(job, searchFn, stop, err);
+  if (!own.ready()) return outOfMemory(err);
+  return writeOutcomes(job, own, stop, out, err);
 }
 
 int runJob(const Job& job, std::FILE* out, std::FILE* err) {

@@ -37,6 +37,13 @@ struct Job {
   float coeff = 0.5f;     // selection pruning coefficient
 };
 
+// What the search of one number leaves for the writer.
+struct SearchOutcome {
+  Status status = Status::found;
+  std::size_t length = 0;  // of line
+  char line[MAX_LINE];     // the result line when found, the best so far when cancelled
+};
+
 /// How one number is searched; search() in the program.
 using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
 
@@ -80,9 +87,6 @@ int64_t lastSearched(const Job& job);
 /// What stands in for the best ruler of n's search before it has one: the
 /// record its start step begins from, with its scores.
 Ruler startRuler(Mode mode, int64_t n);
-
-/// Writes the messages of a failed search; returns the status that ends the run.
-int reportFailure(Status st, std::FILE* err);
 
 /// Reports lost output on err: WRITE_ERROR_TEXT, the system's reason for the
 /// current errno and a line end. Returns EXIT_FAILED.
