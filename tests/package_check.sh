@@ -1,36 +1,22 @@
 #!/bin/sh
-# Builds the program alone in a scratch directory, as the README's run command
-# does (tests off, and GoogleTest made unfindable, so that the configuration
-# fails if it still looks for it), packs it with cpack, unpacks the .deb's
-# files with dpkg-deb -x and runs the program from there. Checks that both
-# packages hold the program and its manual page, and that the package version,
-# the version the program prints and the page's title line agree. Exits 77
-# (skipped) without dpkg-deb or cpack.
+# Checks the packages that package_build.sh made in SCRATCH/packages: the
+# .deb holds the programs (linked dynamically, so depending on the C
+# library), their manual pages gzipped, README.md, the copyright file and
+# CHANGELOG as the changelog; the .tar.gz, named with the architecture ARCH,
+# holds the programs, the pages, README.md and LICENSE. The program runs from
+# the .deb's unpacked files and prints the package's version, which the manual
+# page's title line and the newest entry of CHANGELOG name too. The environment
+# names the programs and pages: PROGRAMS, PAGES (relative to SOURCE).
 set -eu
-cmake=$1 cpack=$2 cxx=$3 source=$4 scratch=$5
-if ! command -v dpkg-deb > /dev/null 2>&1; then
-  echo "dpkg-deb is not installed: packages not checked"
-  exit 77
-fi
-if ! command -v "$cpack" > /dev/null 2>&1; then
-  echo "cpack is not installed: packages not checked"
-  exit 77
-fi
+scratch=$1 arch=$2
 fail() {
   echo "$*"
   exit 1
 }
-rm -rf "$scratch"
-mkdir -p "$scratch"
-build=$scratch/build
-"$cmake" -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
-  -DSELVEK_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$scratch/configure.out" 2>&1 ||
-  { cat "$scratch/configure.out"; fail "a build without tests does not configure without GoogleTest"; }
-"$cmake" --build "$build" -j 2 > "$scratch/build.out" 2>&1 || { cat "$scratch/build.out"; fail "build failed"; }
-[ ! -e "$build/tests" ] || fail "a build without tests has a tests directory"
-(cd "$build" && "$cpack" -B "$scratch/packages") > "$scratch/cpack.out" 2>&1 ||
-  { cat "$scratch/cpack.out"; fail "cpack failed"; }
-
+if [ ! -d "$scratch/packages" ]; then
+  echo "no packages in $scratch (packages_build did not make them): not checked"
+  exit 77
+fi
 set -- "$scratch"/packages/selvek_*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb in $scratch/packages"
 deb=$1
@@ -39,15 +25,35 @@ set -- "$scratch"/packages/selvek-*.tar.gz
 tgz=$1
 version=$(dpkg-deb -f "$deb" Version)
 [ -n "$version" ] || fail "the .deb has no version"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the .deb does not depend on the C library"
 
 root=$scratch/root
+rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
-test -x "$root/usr/bin/selvek" || fail "the .deb has no usr/bin/selvek"
-cmp "$source/docs/selvek.1" "$root/usr/share/man/man1/selvek.1" || fail "the .deb's manual page differs"
+top=selvek-$version-Linux-$arch
+[ "${tgz##*/}" = "$top.tar.gz" ] || fail "the .tar.gz is not named $top.tar.gz"
 tar -tzf "$tgz" > "$scratch/tgz.list"
-top=selvek-$version-Linux
-grep -qx "$top/bin/selvek" "$scratch/tgz.list" || fail "the .tar.gz has no $top/bin/selvek"
-grep -qx "$top/share/man/man1/selvek.1" "$scratch/tgz.list" || fail "the .tar.gz has no manual page"
+has() {
+  grep -qx "$top/$1" "$scratch/tgz.list" || fail "the .tar.gz has no $top/$1"
+}
+for program in $PROGRAMS; do
+  test -x "$root/usr/bin/$program" || fail "the .deb has no usr/bin/$program"
+  has "bin/$program"
+done
+for page in $PAGES; do
+  name=${page##*/}
+  dir=share/man/man${name##*.}
+  gzip -dc "$root/usr/$dir/$name.gz" | cmp - "$SOURCE/$page" || fail "the .deb's $name.gz is not $page"
+  has "$dir/$name.gz"
+done
+doc=$root/usr/share/doc/selvek
+cmp "$SOURCE/README.md" "$doc/README.md" || fail "the .deb's README.md differs"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the .deb's copyright file is not machine-readable"
+gzip -dc "$doc/changelog.gz" | cmp - "$SOURCE/CHANGELOG" || fail "the .deb's changelog.gz is not CHANGELOG"
+test ! -e "$doc/LICENSE" || fail "the .deb holds LICENSE beside its copyright file"
+has share/doc/selvek/README.md
+has share/doc/selvek/LICENSE
 
 # The unpacked program runs, prints the package's version and searches.
 printf '   selvek version v%s\n\r' "$version" > "$scratch/expected"
@@ -56,6 +62,7 @@ cmp "$scratch/expected" "$scratch/actual" || fail "the program does not print th
 line=$("$root/usr/bin/selvek" -s 10)
 [ "$line" = "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)" ] ||
   fail "unexpected search result: $line"
-grep -q "^\.TH SELVEK 1 [^ ]* \"selvek v$version\"" "$source/docs/selvek.1" ||
+grep -q "^\.TH SELVEK 1 [^ ]* \"selvek v$version\"" "$SOURCE/docs/selvek.1" ||
   fail "the manual page's title line does not name version v$version"
-rm -rf "$scratch"
+[ "$(sed -n '1s/^selvek (\([^)]*\)).*/\1/p' "$SOURCE/CHANGELOG")" = "$version" ] ||
+  fail "the newest entry of CHANGELOG is not version $version"
