@@ -5,15 +5,10 @@
 # without lintian.
 set -eu
 scratch=$1
-if ! command -v lintian > /dev/null 2>&1; then
-  echo "lintian is not installed (Debian and Ubuntu: the package lintian): the .deb not checked"
-  exit 77
-fi
+. "$(dirname "$0")/package_common.sh"
+need lintian lintian "the .deb not checked"
+need_packages "$scratch"
 set -- "$scratch"/packages/*.deb
-if [ ! -f "$1" ]; then
-  echo "no .deb in $scratch/packages (packages_build did not make it): not checked"
-  exit 77
-fi
 failed=0
 for deb; do
   # lintian's own status says whether it ran; the tags are judged here.

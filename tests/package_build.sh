@@ -6,16 +6,10 @@
 # cpack, dpkg-deb or dpkg-shlibdeps.
 set -eu
 cmake=$1 cpack=$2 cxx=$3 source=$4 scratch=$5
-fail() {
-  echo "$*"
-  exit 1
-}
-for tool in "$cpack:cmake" dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev; do
-  if ! command -v "${tool%:*}" > /dev/null 2>&1; then
-    echo "${tool%:*} is not installed (Debian and Ubuntu: the package ${tool##*:}): packages not built"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/package_common.sh"
+need "$cpack" cmake "packages not built"
+need dpkg-deb dpkg "packages not built"
+need dpkg-shlibdeps dpkg-dev "packages not built"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 build=$scratch/build

@@ -9,14 +9,8 @@
 # names the programs and pages: PROGRAMS, PAGES (relative to SOURCE).
 set -eu
 scratch=$1 arch=$2
-fail() {
-  echo "$*"
-  exit 1
-}
-if [ ! -d "$scratch/packages" ]; then
-  echo "no packages in $scratch (packages_build did not make them): not checked"
-  exit 77
-fi
+. "$(dirname "$0")/package_common.sh"
+need_packages "$scratch"
 set -- "$scratch"/packages/selvek_*.deb
 [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one .deb in $scratch/packages"
 deb=$1

@@ -6,19 +6,10 @@
 # file of it is left. Exits 77 (skipped) without dpkg.
 set -eu
 scratch=$1
-fail() {
-  echo "$*"
-  exit 1
-}
-if ! command -v dpkg > /dev/null 2>&1; then
-  echo "dpkg is not installed (Debian and Ubuntu: the package dpkg): the .deb not installed"
-  exit 77
-fi
+. "$(dirname "$0")/package_common.sh"
+need dpkg dpkg "the .deb not installed"
+need_packages "$scratch"
 set -- "$scratch"/packages/*.deb
-if [ ! -f "$1" ]; then
-  echo "no .deb in $scratch/packages (packages_build did not make it): not checked"
-  exit 77
-fi
 root=$scratch/dpkg-root
 for deb; do
   rm -rf "$root"

@@ -6,14 +6,8 @@
 # build tree and no .git. Exits 77 (skipped) without cpack.
 set -eu
 cpack=$1 build=$2 scratch=$3
-fail() {
-  echo "$*"
-  exit 1
-}
-if ! command -v "$cpack" > /dev/null 2>&1; then
-  echo "cpack is not installed (Debian and Ubuntu: the package cmake): the source archive not checked"
-  exit 77
-fi
+. "$(dirname "$0")/package_common.sh"
+need "$cpack" cmake "the source archive not checked"
 rm -rf "$scratch"
 "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch" > "$scratch.out" 2>&1 ||
   { cat "$scratch.out"; fail "cpack failed on the source"; }
