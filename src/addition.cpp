@@ -356,10 +356,7 @@ void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
 
 Status addvek(Search& s, int32_t n, Ruler& best) {
   if (cancelled(s)) return stop(s);
-  const int i = popr(s.cand, POP_BEST);
-  if (i == -2) return Status::stack_empty;
-  best = at(s.cand, i);
-  traceBest(s, best);
+  if (!takeFirstBest(s, best)) return Status::stack_empty;
   pushAdd(s, best, n);
   const std::atomic<bool>* const cancel = s.cancel;  // read once, as in selvek
   while (s.cand.stack != 0) {

@@ -15,13 +15,19 @@ namespace selvek {
 
 // The bits of a set of MARK_WORDS words, from bit s on (out has MARK_WORDS
 // words; in has MARK_WORDS zero words above).
-inline void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out) {
+constexpr void shiftedDown(const uint64_t* in, int32_t s, uint64_t* out) {
   const int q = s >> 6, bits = s & 63;
   for (int i = 0; i < MARK_WORDS; ++i) {
     const uint64_t lo = in[i + q], hi = in[i + q + 1];
     out[i] = bits ? (lo >> bits | hi << (64 - bits)) : lo;
   }
 }
+static_assert([] {
+  uint64_t in[2 * MARK_WORDS] = {0b1001, 0b1};  // bits 0, 3 and 64
+  uint64_t out[MARK_WORDS] = {};
+  shiftedDown(in, 3, out);
+  return out[0] == (0b1 | uint64_t{1} << 61) && out[1] == 0;
+}());
 
 // Eight bits as eight bytes of 0 or 1, bit i in byte i, looked up: the
 // lookup is one load where working it out takes six operations.
@@ -33,10 +39,11 @@ constexpr std::array<uint64_t, 256> BYTES_OF = [] {
   return table;
 }();
 
-inline uint64_t bytesOf(uint64_t eight) {
+constexpr uint64_t bytesOf(uint64_t eight) {
   assert(eight < 256);
   return BYTES_OF[eight];
 }
+static_assert(bytesOf(0b10000101) == 0x0100000000010001u);
 
 // For each byte of a word and each of its values, the sum and the sum of
 // squares of the positions (in the word) of its set bits: at most
@@ -83,23 +90,31 @@ static_assert(reversed(1) == uint64_t{1} << 63 &&
 // A set of MARK_WORDS words turned end to end in the table: bit MAX_TAC-1-m
 // for each bit m of in. Reversing the words moves m to 64 * MARK_WORDS - 1 - m, which
 // lies 64 * MARK_WORDS - MAX_TAC above.
-inline void turnedSet(const uint64_t* in, uint64_t* out) {
+constexpr void turnedSet(const uint64_t* in, uint64_t* out) {
   constexpr int SHIFT = 64 * MARK_WORDS - MAX_TAC;
   static_assert(SHIFT > 0 && SHIFT < 64);
   uint64_t words[MARK_WORDS + 1] = {};  // in's words reversed, in reverse order
   for (int q = 0; q < MARK_WORDS; ++q) words[q] = reversed(in[MARK_WORDS - 1 - q]);
   for (int q = 0; q < MARK_WORDS; ++q) out[q] = words[q] >> SHIFT | words[q + 1] << (64 - SHIFT);
 }
+static_assert([] {
+  const uint64_t in[MARK_WORDS] = {0b11};  // bits 0 and 1
+  uint64_t out[MARK_WORDS] = {};
+  turnedSet(in, out);
+  constexpr int top = MAX_TAC - 1;  // bits top and top - 1
+  return out[top / 64] == (uint64_t{3} << (top % 64 - 1)) && out[0] == 0;
+}());
 
 // The mirror image of marks below 64 whose last is the mark last, as one
 // word: bit last - m for each mark m.
-inline uint64_t mirrorBits(uint64_t marks, int32_t last) {
+constexpr uint64_t mirrorBits(uint64_t marks, int32_t last) {
   assert(last >= 0 && last < 64);
   return reversed(marks) >> (63 - last);
 }
+static_assert(mirrorBits(0b1011, 3) == 0b1101);  // 0, 1, 3 mirrored: 0, 2, 3
 
 // The sum and the sum of squares of the positions of the bits of marks.
-inline std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
+constexpr std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   int64_t sum1 = 0, sum2 = 0;
   for (std::size_t byte = 0; marks != 0; marks >>= 8, ++byte) {
     const ByteSums& e = BYTE_SUMS[byte][marks & 0xff];
@@ -108,5 +123,6 @@ inline std::pair<int64_t, int64_t> bitSums(uint64_t marks) {
   }
   return {sum1, sum2};
 }
+static_assert(bitSums(uint64_t{1} << 63 | 0b110) == std::pair<int64_t, int64_t>{66, 3974});
 
 }  // namespace selvek

@@ -70,4 +70,14 @@ inline void traceBest(const Search& s, const Ruler& best) {
   if (s.debug) (void)printVEK(s.trace, best, s.cand.stack);
 }
 
+// A driver's first step: the best waiting record becomes the first best and
+// is traced. False when no record waits.
+inline bool takeFirstBest(Search& s, Ruler& best) {
+  const int i = popr(s.cand, POP_BEST);
+  if (i == -2) return false;
+  best = at(s.cand, i);
+  traceBest(s, best);
+  return true;
+}
+
 }  // namespace selvek

@@ -22,158 +22,13 @@
 
 #include "bits.h"
 #include "keys.h"
+#include "selection_sets.h"
 
 namespace selvek {
 
 namespace {
 
-constexpr int32_t ONE_WORD_REACH = 64;  // rulers of a reach below this keep their marks in one word
-constexpr int32_t MANY_MARKS = 56;      // from here on takePairs beats a loop over the marks
-
-// The marks that must stay for the distance d of a ruler whose marks are the
-// bits of one word, when pairs pairs are left there: both marks of a single
-// pair; of two pairs m, m + d and m + d, m + 2d, the middle one.
-constexpr uint64_t lockedBy(uint64_t marks, int32_t d, int pairs) {
-  const uint64_t starts = marks & marks >> d;
-  if (pairs == 1) return starts | starts << d;
-  if (pairs == 2) return (starts & starts >> d) << d;
-  return 0;
-}
-static_assert(lockedBy(0b1011, 1, 1) == 0b11 && lockedBy(0b10101, 2, 2) == 0b100 &&
-              lockedBy(0b110011, 4, 2) == 0);
-
-// lockedBy for marks in several words (bitsAt with MARK_WORDS zero words
-// above), added to lockedAt.
-void lockByWords(const uint64_t* bitsAt, int32_t d, int count, uint64_t* lockedAt) {
-  if (count > 2) return;
-  uint64_t shifted[MARK_WORDS];
-  shiftedDown(bitsAt, d, shifted);
-  const auto lock = [lockedAt](int32_t x) { lockedAt[x >> 6] |= uint64_t{1} << (x & 63); };
-  int32_t first = -1;  // the start of the first pair
-  for (int w = 0; w < MARK_WORDS; ++w)
-    for (uint64_t starts = bitsAt[w] & shifted[w]; starts != 0; starts &= starts - 1) {
-      const int32_t x = w * 64 + std::countr_zero(starts);
-      if (count == 1) {
-        lock(x);
-        lock(x + d);
-        return;
-      }
-      if (first < 0) {
-        first = x;
-      } else {
-        if (x == first + d) lock(x);
-        return;
-      }
-    }
-}
-
-// Writes the positions of r's marks into marksAt (2 * MARK_WORDS words, the
-// upper half zero) and into lockedAt those whose removal would lose one of the distances
-// 1..target, for an r that measures every one of them and none beyond: a
-// mark is locked when it belongs to the only pair at some distance, or when
-// it is the middle mark of the two pairs at a distance measured twice.
-// The pairs at distance d start at the marks x for which x + d is a mark
-// too: the set bits of marks & (marks >> d).
-void lockedMarks(const Ruler& r, int32_t target, uint64_t* marksAt, uint64_t* lockedAt) {
-  std::fill(lockedAt, lockedAt + MARK_WORDS, 0);
-  std::fill(marksAt, marksAt + ptrdiff_t{2} * MARK_WORDS, 0);
-  if (r.tac[r.t - 1] < 64) {
-    // One word holds every mark.
-    uint64_t marks = 0;
-    for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
-    uint64_t locked = 0;
-    for (int32_t d = 1; d <= target; ++d) {
-      assert(r.chk[d] > 0);
-      locked |= lockedBy(marks, d, r.chk[d]);
-    }
-    marksAt[0] = marks;
-    lockedAt[0] = locked;
-    return;
-  }
-  for (int j = 0; j < r.t; ++j) marksAt[r.tac[j] >> 6] |= uint64_t{1} << (r.tac[j] & 63);
-  for (int32_t d = 1; d <= target; ++d) {
-    assert(r.chk[d] > 0);
-    lockByWords(marksAt, d, r.chk[d], lockedAt);
-  }
-}
-
-// The sums a selection ruler carries, worked out from its marks.
-struct Sums {
-  int32_t marks = 0;    // of the marks
-  int32_t squares = 0;  // of their squares
-  uint64_t powers = 0;  // of ALPHA^m
-};
-
-// The sums r carries.
-Sums carriedSums(const Ruler& r) {
-  return Sums{r.markSum, r.squareSum, r.powerSum};
-}
-
-Sums sumsOf(const Ruler& r) {
-  Sums sums;
-  for (int j = 0; j < r.t; ++j) {
-    sums.marks += r.tac[j];
-    sums.squares += r.tac[j] * r.tac[j];
-  }
-  sums.powers = marksSum(r);
-  return sums;
-}
-
-// The bit planes of the counts chk[1..63].
-void countPlanes(const Count* chk, uint64_t* planes) {
-  std::fill(planes, planes + PLANES, 0);
-  for (int d = 1; d < 64; ++d) {
-    assert(chk[d] < 1 << PLANES);
-    for (int j = 0; j < PLANES; ++j) planes[j] |= uint64_t{chk[d] >> j & 1u} << d;
-  }
-}
-
-// Works out the sums, the bit sets and, for marks below 64, the bit planes
-// and the mirror image of a selection ruler from its marks and counts; a
-// ruler without a reach gets empty sets.
-void markSets(Ruler& r) {
-  const Sums sums = sumsOf(r);
-  r.markSum = sums.marks;
-  r.squareSum = sums.squares;
-  r.powerSum = sums.powers;
-  r.inverseSum = 0;
-  std::fill(std::begin(r.planes), std::end(r.planes), 0);
-  r.mirrorBits = 0;
-  if (r.vek >= 0 && r.vek < ONE_WORD_REACH) countPlanes(r.chk, r.planes);
-  std::fill(std::begin(r.bits), std::end(r.bits), 0);
-  std::fill(std::begin(r.locked), std::end(r.locked), 0);
-  if (r.vek < 1 || r.t == 0) return;
-  uint64_t marksAt[2 * MARK_WORDS], lockedAt[MARK_WORDS];
-  lockedMarks(r, r.vek, marksAt, lockedAt);
-  std::copy(marksAt, marksAt + MARK_WORDS, r.bits);
-  std::copy(lockedAt, lockedAt + MARK_WORDS, r.locked);
-  if (r.vek < ONE_WORD_REACH) r.mirrorBits = mirrorBits(r.bits[0], r.vek);
-}
-
-// Counts chk anew from the marks, for the checks of the counts that a child
-// updates from its parent's.
-[[maybe_unused]] void recount(Ruler& r) {
-  std::fill(std::begin(r.chk), std::end(r.chk), 0);
-  for (int i = 0; i < r.t; ++i)
-    for (int j = i; j < r.t; ++j) ++r.chk[r.tac[j] - r.tac[i]];
-}
-
-// True when r's scores are score's, bit for bit (varianza reads the stored
-// ave, which is checked first).
-[[maybe_unused]] bool scoredAsScore(const Ruler& r) {
-  return std::bit_cast<uint32_t>(static_cast<float>(media(r))) == std::bit_cast<uint32_t>(r.ave) &&
-         std::bit_cast<uint32_t>(static_cast<float>(varianza(r) / r.ave)) ==
-             std::bit_cast<uint32_t>(r.corr);
-}
-
-[[maybe_unused]] bool sameSums(const Ruler& a, const Ruler& b) {
-  return a.markSum == b.markSum && a.squareSum == b.squareSum && a.powerSum == b.powerSum;
-}
-
-[[maybe_unused]] bool sameSets(const Ruler& a, const Ruler& b) {
-  return std::equal(a.bits, a.bits + MARK_WORDS, b.bits) &&
-         std::equal(a.locked, a.locked + MARK_WORDS, b.locked);
-}
+constexpr int32_t MANY_MARKS = 56;  // from here on takePairs beats a loop over the marks
 
 }  // namespace
 
@@ -307,25 +162,61 @@ struct Removal {
   }
 };
 
-// True when a selection ruler whose marks lie below 64 carries the sets,
-// mirror image, sums and bit planes that its marks give, worked out here
-// from the marks alone: the count at each distance d is the number of marks
-// m with m + d a mark too.
-[[maybe_unused]] bool carriesItsOwn(const Ruler& r) {
-  uint64_t marks = 0;
-  for (int j = 0; j < r.t; ++j) marks |= uint64_t{1} << r.tac[j];
-  Count counts[64] = {};
-  uint64_t locked = 0;
-  for (int32_t d = 1; d < 64; ++d) {
-    counts[d] = static_cast<Count>(bitsIn(marks & marks >> d));
-    if (d <= r.vek) locked |= lockedBy(marks, d, counts[d]);
+// The counts of a child whose marks lie below 64, as bit planes: the
+// parent's planes less up + down at each distance, 0, 1 or 2. The low bit
+// of the loss is up ^ down and its high bit up & down, which never meets a
+// borrow from the low one. USED planes are all a count may reach.
+using Planes = std::array<uint64_t, PLANES>;
+
+template <int USED>
+[[gnu::always_inline]] inline Planes planesWithout(const uint64_t* planes, uint64_t up,
+                                                   uint64_t down) {
+  Planes counts{};
+  uint64_t borrow = up ^ down;
+  counts[0] = planes[0] ^ borrow;
+  borrow = (~planes[0] & borrow) | (up & down);
+  for (int j = 1; j < USED; ++j) {
+    counts[j] = planes[j] ^ borrow;
+    borrow &= ~planes[j];
   }
-  uint64_t planes[PLANES];
-  countPlanes(counts, planes);
-  const Sums sums = sumsOf(r);
-  return marks == r.bits[0] && locked == r.locked[0] && r.mirrorBits == mirrorBits(marks, r.vek) &&
-         std::equal(planes, planes + PLANES, r.planes) && sums.marks == r.markSum &&
-         sums.squares == r.squareSum && sums.powers == r.powerSum;
+  assert(borrow == 0);
+  return counts;
+}
+
+// The marks of left, a child's marks below 64 with the counts counts, that
+// must stay: those that stayed in the parent (locked), and where a distance
+// among touched, those that lost a pair, is left with one pair or with two.
+// Once all marks must stay, no distance adds to them.
+template <int USED>
+[[gnu::always_inline]] inline uint64_t stayingMarks(const Planes& counts, uint64_t touched,
+                                                    uint64_t left, uint64_t locked) {
+  uint64_t many = 0;  // 4 or more
+  for (int j = 2; j < USED; ++j) many |= counts[j];
+  uint64_t stay = locked;
+  for (uint64_t one = counts[0] & ~counts[1] & ~many & touched; one != 0 && stay != left;
+       one &= one - 1)
+    stay |= lockedBy(left, std::countr_zero(one), 1);
+  for (uint64_t two = counts[1] & ~counts[0] & ~many & touched; two != 0 && stay != left;
+       two &= two - 1)
+    stay |= lockedBy(left, std::countr_zero(two), 2);
+  return stay;
+}
+
+// The scores of c, a child whose marks are the bits of left, below 64 and
+// up to target, by score's formula from the sums of its marks; its first
+// mark is 0, which adds nothing. The squares of 64 marks below 64 sum to
+// less than 2^18, so the mean is small.
+[[gnu::always_inline]] inline Scores scoresBelow64(const Ruler& c, uint64_t left, int32_t target,
+                                                   int32_t pairs) {
+  return scored(c.squareSum, pairs, pairs, [&c, left, target](double a) {
+    assert(a < 1 << 20);
+    const auto [below, above] = meanBounds(a);
+    const int64_t all1 = c.markSum, all2 = c.squareSum;
+    // The marks up to below: all of them from the last mark on.
+    const auto [low1, low2] = below < target ? bitSums(left & ((uint64_t{2} << below) - 1))
+                                             : std::pair<int64_t, int64_t>{all1, all2};
+    return static_cast<double>(spreadOfSums(below, above, low1, low2, all1, all2));
+  });
 }
 
 // pushSub for a ruler whose marks, and so all its distances, lie below 64:
@@ -346,7 +237,6 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
   const int32_t target = r.vek;
   assert(target < ONE_WORD_REACH && r.t <= (FEW ? 32 : 64));
   const Siblings children(r, sums);
-  const int32_t pairs = children.sum;
   for (uint64_t free = marks & ~locked; free != 0; free &= free - 1) {
     const int32_t x = std::countr_zero(free);
     const int k = bitsIn(marks & ((uint64_t{1} << x) - 1));  // the index of x
@@ -356,32 +246,10 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       const uint64_t left = marks & ~(uint64_t{1} << x);            // the child's marks
       const uint64_t up = marks >> x & ~uint64_t{1};                // bit d: x + d is a mark
       const uint64_t down = mirror >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
-      // Each count loses up + down, 0, 1 or 2: its low bit is up ^ down and
-      // its high bit up & down, which never meets a borrow from the low one.
-      uint64_t counts[PLANES] = {};
-      uint64_t borrow = up ^ down;
-      counts[0] = planes[0] ^ borrow;
-      borrow = (~planes[0] & borrow) | (up & down);
-      for (int j = 1; j < USED; ++j) {
-        counts[j] = planes[j] ^ borrow;
-        borrow &= ~planes[j];
-      }
-      assert(borrow == 0);
+      const Planes counts = planesWithout<USED>(planes, up, down);
       for (int j = 0; j < PLANES; ++j) c.planes[j] = counts[j];
-      uint64_t many = 0;  // 4 or more
-      for (int j = 2; j < USED; ++j) many |= counts[j];
-      const uint64_t touched = up | down;
-      // x was free, so the marks that must stay are left's already; once
-      // all of them must, no distance adds to them.
-      uint64_t stay = locked;
-      for (uint64_t one = counts[0] & ~counts[1] & ~many & touched; one != 0 && stay != left;
-           one &= one - 1)
-        stay |= lockedBy(left, std::countr_zero(one), 1);
-      for (uint64_t two = counts[1] & ~counts[0] & ~many & touched; two != 0 && stay != left;
-           two &= two - 1)
-        stay |= lockedBy(left, std::countr_zero(two), 2);
       c.bits[0] = left;
-      c.locked[0] = stay;
+      c.locked[0] = stayingMarks<USED>(counts, up | down, left, locked);
       c.mirrorBits = mirror & ~(uint64_t{1} << (target - x));
       std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
       std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
@@ -390,18 +258,7 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       std::memcpy(c.tac, r.tac, COPIED);
       std::memcpy(c.tac + k, r.tac + k + 1, COPIED);
       child.header(c);
-      // The scores by score's formula, from the sums of the marks; the
-      // child's first mark is 0, which adds nothing. The squares of 64 marks
-      // below 64 sum to less than 2^18, so a is small.
-      const Scores scores = scored(c.squareSum, pairs, pairs, [&c, left, target](double a) {
-        assert(a < 1 << 20);
-        const auto [below, above] = meanBounds(a);
-        const int64_t all1 = c.markSum, all2 = c.squareSum;
-        // The marks up to below: all of them from the last mark on.
-        const auto [low1, low2] = below < target ? bitSums(left & ((uint64_t{2} << below) - 1))
-                                                 : std::pair<int64_t, int64_t>{all1, all2};
-        return static_cast<double>(spreadOfSums(below, above, low1, low2, all1, all2));
-      });
+      const Scores scores = scoresBelow64(c, left, target, children.sum);
       c.ave = scores.ave;
       c.corr = scores.corr;
       // The sets, sums and planes are checked when the child is expanded
@@ -562,17 +419,7 @@ inline void pushCarried(Search& s, const Ruler& r, int32_t target) {
   if (r.sum - r.t == 0) return false;
   assert(r.tac[0] == 0 && r.tac[r.t - 1] == target && target < MAX_TAC && r.t <= MAX_TAC);
   if (target < 1) return true;
-#ifndef NDEBUG
-  if (r.bits[0] != 0 && target < ONE_WORD_REACH) {
-    assert(r.vek == target && carriesItsOwn(r));
-  } else if (r.bits[0] != 0) {
-    Ruler fresh = r;
-    recount(fresh);
-    markSets(fresh);
-    assert(r.vek == target && sameSets(fresh, r) && sameSums(fresh, r) &&
-           std::equal(fresh.chk, fresh.chk + MAX_TAC, r.chk));
-  }
-#endif
+  assert(r.bits[0] == 0 || (r.vek == target && carriesItsOwn(r)));
   if (r.bits[0] != 0)
     pushCarried(s, r, target);
   else
@@ -588,10 +435,7 @@ bool pushSub(Search& s, const Ruler& r, int32_t target) {
 
 Status selvek(Search& s, int32_t n, Ruler& best) {
   if (cancelled(s)) return stop(s);
-  const int i = popr(s.cand, POP_BEST);
-  if (i == -2) return Status::stack_empty;
-  best = at(s.cand, i);
-  traceBest(s, best);
+  if (!takeFirstBest(s, best)) return Status::stack_empty;
   const std::atomic<bool>* const cancel = s.cancel;  // read once, not for every record
   while (s.cand.stack != 0) {
     if (cancelled(cancel)) return stop(s);
