@@ -319,11 +319,7 @@ void collect(const Parent& p, int32_t limit, Kept& kept) {
     c.vek = w;
     c.powerSum = powers;
     c.inverseSum = mirror ? power(-last) * up : power(first) * down;
-    // Selection's fields stay empty.
-    c.markSum = c.squareSum = 0;
-    for (int q = 0; q < MARK_WORDS; ++q) c.bits[q] = c.locked[q] = 0;
-    for (uint64_t& plane : c.planes) plane = 0;
-    c.mirrorBits = 0;
+    // Selection's fields are left out: leftovers, never read here.
     c.corr = r.corr;
     c.ave = r.ave;
     assert(identity(c) == key);

@@ -30,10 +30,10 @@ constexpr int PLANES = 6;
 // them out anew. Those whose marks lie below 64 carry their distance counts
 // as six bit planes instead, which their children update 64 distances at a
 // time, and their marks mirrored too; the children leave chk out. Addition
-// rulers as the search stores them leave chk out too (and selection's other
-// fields zero): most are dropped unexamined, and the distances of one that
-// is expanded are worked out from its marks; they carry the two sums that
-// their children's keys are made of. A table left out holds leftovers,
+// rulers as the search stores them leave chk and selection's other fields
+// out too: most are dropped unexamined, and the distances of one that is
+// expanded are worked out from its marks; they carry the two sums that
+// their children's keys are made of. A field left out holds leftovers,
 // bytes never written and never read, like the entries of tac from t on.
 struct Ruler {
   int32_t t;                  // number of marks
