@@ -79,25 +79,23 @@ struct PaddedSet {
 
 // Writes to dst the n marks of src, each raised by c, with v inserted at
 // index pos: an addition child's marks in standard form, from its parent's
-// as they are or mirrored. Eight marks at a time; every result is a mark, so
-// no byte carries into the next. Reads up to 7 bytes of src past its n
-// marks, which are zeros, and writes up to 7 bytes of dst past the n + 1.
+// as they are or mirrored. Sixteen marks at a time, as two words; every
+// result is a mark, so no byte carries into the next. Reads up to 15 bytes
+// of src past its n marks, which are zeros, and writes up to 15 bytes of
+// dst past the n + 1.
 void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* dst) {
   assert(c >= 0 && c < MAX_TAC && v >= 0 && v < MAX_TAC && pos >= 0 && pos <= n);
   const uint64_t raise = static_cast<uint64_t>(c) * 0x0101010101010101u;
-  const auto raised = [src, raise](int i) {
-    uint64_t eight;
-    std::memcpy(&eight, src + i, sizeof eight);
-    return eight + raise;
+  // The sixteen marks of src from i, raised, written to out.
+  const auto raised = [src, raise](int i, Mark* out) {
+    uint64_t eight[2];
+    std::memcpy(eight, src + i, sizeof eight);
+    eight[0] += raise;
+    eight[1] += raise;
+    std::memcpy(out, eight, sizeof eight);
   };
-  for (int i = 0; i < pos; i += 8) {
-    const uint64_t eight = raised(i);
-    std::memcpy(dst + i, &eight, sizeof eight);
-  }
-  for (int i = pos; i < n; i += 8) {
-    const uint64_t eight = raised(i);
-    std::memcpy(dst + i + 1, &eight, sizeof eight);
-  }
+  for (int i = 0; i < pos; i += 16) raised(i, dst + i);
+  for (int i = pos; i < n; i += 16) raised(i, dst + i + 1);
   dst[pos] = static_cast<Mark>(v);
 }
 
@@ -130,7 +128,7 @@ KeySums carriedKeySums(const Ruler& r) {
 // distance table out (see offer), so the distances come from the marks: the
 // pairs of the mark x measure the set of marks seen from x.
 struct Parent {
-  static constexpr int SLACK = 8;  // bytes that insertRaised reads past the marks
+  static constexpr int SLACK = 16;  // bytes that insertRaised reads past the marks
   const Ruler& r;
   Mark ascending[MAX_TAC + SLACK];    // the marks, then zeros
   Mark mirrorMarks[MAX_TAC + SLACK];  // last - mark, ascending, then zeros
@@ -290,7 +288,7 @@ void collect(const Parent& p, int32_t limit, Kept& kept) {
   const int32_t last = std::max(rLast, m);
   // Nearly every child is mirrored, so that form comes first; the mirror
   // test reads it from the end, negated, which keeps the gaps.
-  Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 7 bytes past the t
+  Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 15 bytes past the t
   insertRaised(p.mirrorMarks, r.t, r.t - pos, last - m, last - rLast, childMarks);
   const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
   if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
