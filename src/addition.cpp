@@ -130,8 +130,10 @@ KeySums carriedKeySums(const Ruler& r) {
 struct Parent {
   static constexpr int SLACK = 16;  // bytes that insertRaised reads past the marks
   const Ruler& r;
-  Mark ascending[MAX_TAC + SLACK];    // the marks, then zeros
-  Mark mirrorMarks[MAX_TAC + SLACK];  // last - mark, ascending, then zeros
+  Mark ascending[MAX_TAC + SLACK];                 // the marks, then zeros
+  static constexpr int FRONT = 8;                  // leftover bytes before mirrorMarks
+  Mark mirrorBuffer[FRONT + MAX_TAC + SLACK];      // holds mirrorMarks
+  Mark* const mirrorMarks = mirrorBuffer + FRONT;  // last - mark, ascending, then zeros
   PaddedSet marks;
   PaddedSet turned;
   int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
@@ -143,13 +145,21 @@ struct Parent {
     const auto n = static_cast<std::size_t>(r.t);
     std::memcpy(ascending, r.tac, n);
     std::memset(ascending + n, 0, SLACK);
-    std::memset(mirrorMarks + n, 0, SLACK);
     const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
+    // Eight marks at a time: the marks from j on, reversed and taken from
+    // last, are the mirrored ones that end before t - j. The zeros past the
+    // marks give last, written to the leftovers before mirrorMarks.
+    const uint64_t lasts = static_cast<uint64_t>(last) * 0x0101010101010101u;
+    for (int j = 0; j < r.t; j += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, ascending + j, sizeof eight);
+      const uint64_t mirrored = lasts - bytesReversed(eight);
+      std::memcpy(mirrorMarks + r.t - 8 - j, &mirrored, sizeof mirrored);
+    }
+    std::memset(mirrorMarks + n, 0, SLACK);
     for (int j = 0; j < r.t; ++j) {
-      const int32_t m = r.tac[j];
-      assert(m >= 0 && m < MAX_TAC);
-      mirrorMarks[r.t - 1 - j] = static_cast<Mark>(last - m);
-      marks.add(m);
+      assert(r.tac[j] < MAX_TAC && (j == 0 || r.tac[j - 1] < r.tac[j]));
+      marks.add(r.tac[j]);
     }
     turned.turn(marks);
     for (int q = 1; q < MARK_WORDS; ++q)

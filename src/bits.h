@@ -87,6 +87,12 @@ constexpr uint64_t reversed(uint64_t w) {
 static_assert(reversed(1) == uint64_t{1} << 63 &&
               reversed(0x8000000000000006u) == 0x6000000000000001u);
 
+// The bytes of w in reverse order: byte i becomes byte 7 - i.
+constexpr uint64_t bytesReversed(uint64_t w) {
+  return __builtin_bswap64(w);
+}
+static_assert(bytesReversed(0x0102030405060708u) == 0x0807060504030201u);
+
 // A set of MARK_WORDS words turned end to end in the table: bit MAX_TAC-1-m
 // for each bit m of in. Reversing the words moves m to 64 * MARK_WORDS - 1 - m, which
 // lies 64 * MARK_WORDS - MAX_TAC above.
