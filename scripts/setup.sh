@@ -4,14 +4,15 @@
 #                          tests use (groff, mandoc, dpkg-dev, lintian, git,
 #                          hyperfine, jq)
 #   scripts/setup.sh ci    those and what .ci/run adds (clang, clang-tidy, llvm
-#                          for the profile-guided build, Google Benchmark)
+#                          and lld for the profile-guided build, Google
+#                          Benchmark)
 # Only what is missing, through apt-get (with sudo unless run as root); does
 # nothing when everything is there.
 set -eu
 packages="cmake g++ make libgtest-dev groff-base mandoc dpkg-dev lintian git hyperfine jq"
 case ${1:-} in
   '') ;;
-  ci) packages="$packages clang clang-tidy llvm libbenchmark-dev" ;;
+  ci) packages="$packages clang clang-tidy llvm lld libbenchmark-dev" ;;
   *)
     echo "usage: scripts/setup.sh [ci]" >&2
     exit 2
