@@ -38,4 +38,5 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "scripts/setup.sh: installing$missing"
 $sudo apt-get update -qq
+# shellcheck disable=SC2086 # one word a package
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # What the package checks share (sourced): fail with a message; skip (77)
 # where a tool is missing, naming the Debian package that brings it; skip
 # where package_build.sh made no packages in SCRATCH/packages.

@@ -12,8 +12,9 @@ rm -rf "$scratch"
 "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch" > "$scratch.out" 2>&1 ||
   { cat "$scratch.out"; fail "cpack failed on the source"; }
 rm -f "$scratch.out"
-set -- $(find "$scratch" -maxdepth 1 -type f)
-[ $# -eq 1 ] || fail "expected one source archive, found: $*"
+found=$(find "$scratch" -maxdepth 1 -type f)
+[ "$(printf '%s\n' "$found" | wc -l)" -eq 1 ] || fail "expected one source archive, found: $found"
+set -- "$found"
 case ${1##*/} in
   selvek-*.tar.gz) ;;
   *) fail "the source archive is not a selvek-VERSION.tar.gz: ${1##*/}" ;;
