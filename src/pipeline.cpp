@@ -10,8 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace selvek {
+
+static_assert(std::is_trivially_destructible_v<SearchOutcome> &&
+                  std::is_trivially_destructible_v<Search>,
+              "outcomes and contexts are left without a destructor call");
 
 Pipeline::~Pipeline() {
   {
@@ -19,16 +24,17 @@ Pipeline::~Pipeline() {
     stop_ = true;
   }
   cancel_.store(true, std::memory_order_relaxed);
-  roomFreed_.notify_all();
   for (unsigned w = 0; w < started_; ++w) pthread_join(workers_[w].thread, nullptr);
   if (request_ != nullptr) request_->forward.store(nullptr);
 }
 
 unsigned Pipeline::start(unsigned wanted) {
-  ringSize_ = std::max<std::size_t>(64, 4 * std::size_t{wanted});
-  ring_.reset(new (std::nothrow) Slot[ringSize_]);
+  const std::size_t numbers = indexOf(searchedLast_) + 1;
+  // Default-initialized: neither array is written here but the flags.
+  outcomes_.reset(new (std::nothrow) OutcomeRoom[numbers]);
+  ready_.reset(new (std::nothrow) bool[numbers]());
   workers_.reset(new (std::nothrow) Worker[wanted]);
-  if (!ring_ || !workers_) return 0;
+  if (!outcomes_ || !ready_ || !workers_) return 0;
   if (request_ != nullptr) {
     // Either a request sees the flag, or the flag is set here after it.
     request_->forward.store(&cancel_);
@@ -42,10 +48,9 @@ unsigned Pipeline::start(unsigned wanted) {
   for (unsigned w = 0; w < wanted; ++w) {
     Worker& worker = workers_[w];
     worker.pipeline = this;
-    worker.search.reset(new (std::nothrow) Search);
-    if (!worker.search) break;
-    worker.search->coeff = job_.coeff;
-    worker.search->cancel = &cancel_;
+    worker.context.reset(
+        ::operator new (sizeof(Search), std::align_val_t{alignof(Search)}, std::nothrow));
+    if (!worker.context) break;
     if (pthread_create(&worker.thread, nullptr, &Pipeline::work, &worker) != 0) break;
     ++started_;
   }
@@ -54,24 +59,23 @@ unsigned Pipeline::start(unsigned wanted) {
 }
 
 const SearchOutcome& Pipeline::take(int64_t k) {
-  Slot& slot = slotOf(k);
+  const std::size_t i = indexOf(k);
   std::unique_lock<std::mutex> hold(mutex_);
-  outcomeReady_.wait(hold, [&] { return slot.ready; });
-  return slot.outcome;
+  outcomeReady_.wait(hold, [&] { return ready_[i]; });
+  return *std::launder(reinterpret_cast<const SearchOutcome*>(outcomes_[i].bytes));
 }
 
 void Pipeline::release(int64_t k) {
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    slotOf(k).ready = false;
-    released_ = k + 1;
-  }
-  roomFreed_.notify_all();
+  std::lock_guard<std::mutex> hold(mutex_);
+  released_ = k + 1;
 }
 
 void* Pipeline::work(void* arg) {
   Worker& worker = *static_cast<Worker*>(arg);
-  worker.pipeline->searchAll(*worker.search);
+  Search* const s = new (worker.context.get()) Search;
+  s->coeff = worker.pipeline->job_.coeff;
+  s->cancel = &worker.pipeline->cancel_;
+  worker.pipeline->searchAll(*s);
   return nullptr;
 }
 
@@ -79,28 +83,26 @@ void Pipeline::searchAll(Search& s) {
   for (;;) {
     int64_t k = 0;
     {
-      std::unique_lock<std::mutex> hold(mutex_);
-      roomFreed_.wait(hold, [&] {
-        return stop_ || next_ > searchedLast_ ||
-               next_ < released_ + static_cast<int64_t>(ringSize_);
-      });
+      std::lock_guard<std::mutex> hold(mutex_);
       if (stop_ || next_ > searchedLast_) return;
       k = next_++;
     }
-    // The slot of k is this worker's from taking k until it is ready.
-    // Every number taken gets its outcome, cancelled too, so the writer
-    // never waits for a slot that nobody fills.
-    Slot& slot = slotOf(k);
-    SearchOutcome& o = slot.outcome;
+    // The outcome of k is this worker's from taking k until it is ready.
+    // Every number taken gets its outcome, cancelled too, so the caller
+    // never waits for one that nobody fills.
+    SearchOutcome& o = *new (outcomes_[indexOf(k)].bytes) SearchOutcome;
     Ruler best = startRuler(job_.mode, k);
     o.status = searchFn_(s, job_.mode, static_cast<int32_t>(k), best);
     if (o.status == Status::found) o.length = formatVEK(o.line, best, s.cand.stack);
     if (o.status == Status::cancelled) o.length = formatVEK(o.line, best, s.waiting);
+    bool awaited = false;
     {
       std::lock_guard<std::mutex> hold(mutex_);
-      slot.ready = true;
+      ready_[indexOf(k)] = true;
+      awaited = k == released_;
     }
-    outcomeReady_.notify_one();
+    // Only the caller waits, and only for the lowest number not released.
+    if (awaited) outcomeReady_.notify_one();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "interrupt.h"
 #include "ruler.h"
@@ -21,18 +22,22 @@ namespace selvek {
 
 // The numbers of a multiple run, searched by workers and taken in order by
 // the calling thread, which writes them. A worker takes the lowest number not
-// yet taken, so the numbers finish roughly in order; a ring of outcomes holds
-// those finished ahead of the caller, and a worker waits while the ring has
-// no room. Everything is allocated before the first search, without
-// exceptions: when memory or threads run short, fewer workers run, or none
-// and the caller searches on its own thread. A request to stop reaches the
-// workers' searches at once (the request sets their flag too), and a worker
-// hands the caller the best so far; the workers keep the stop signals
-// blocked, so that their handler runs on the caller's thread.
+// yet taken, so the numbers finish roughly in order. There is an outcome for
+// every number searched (at most MAX_TAC - 3 of them), so a worker never
+// waits for the caller, and the caller is woken only when the number it
+// waits for is done. Everything is allocated before the first search,
+// without exceptions: when memory or threads run short, fewer workers run,
+// or none and the caller searches on its own thread. A worker sets up its
+// context on its own thread, so that the contexts' first pages are touched
+// at once and not one after another before the threads start. A request to
+// stop reaches the workers' searches at once (the request sets their flag
+// too), and a worker hands the caller the best so far; the workers keep the
+// stop signals blocked, so that their handler runs on the caller's thread.
 class Pipeline {
  public:
   Pipeline(const Job& job, SearchFn searchFn, StopRequest* request)
       : job_(job),
+        first_(firstNumber(job)),
         next_(firstNumber(job)),
         released_(firstNumber(job)),
         searchedLast_(lastSearched(job)),
@@ -44,31 +49,39 @@ class Pipeline {
   // Stops the workers: running searches are cancelled.
   ~Pipeline();
 
-  // Starts up to `wanted` workers, each with its own search context, and
-  // returns how many run.
+  // Starts up to `wanted` workers, each with the memory of its own search
+  // context, and returns how many run.
   unsigned start(unsigned wanted);
 
   // The outcome of k, the lowest number not released, once it is known.
   // It stays the caller's until it releases k.
   const SearchOutcome& take(int64_t k);
 
-  // Gives the slot of k back to the workers.
+  // The caller is done with k's outcome.
   void release(int64_t k);
 
  private:
-  struct Slot {
-    bool ready = false;  // outcome holds the result of its number
-    SearchOutcome outcome;
+  // The memory of a worker's context, which the worker constructs.
+  struct FreeContext {
+    void operator()(void* memory) const {
+      ::operator delete (memory, std::align_val_t{alignof(Search)});
+    }
   };
 
   struct Worker {
     Pipeline* pipeline = nullptr;
-    std::unique_ptr<Search> search;  // this worker's own candidate stack
+    std::unique_ptr<void, FreeContext> context;  // room for its own Search
     pthread_t thread{};
   };
 
-  Slot& slotOf(int64_t k) {
-    return ring_[static_cast<std::size_t>(k) % ringSize_];
+  // Room for the outcome of a number, which the worker that searches it
+  // constructs: its memory is first touched there.
+  struct alignas(SearchOutcome) OutcomeRoom {
+    unsigned char bytes[sizeof(SearchOutcome)];
+  };
+
+  std::size_t indexOf(int64_t k) const {
+    return static_cast<std::size_t>(k - first_);
   }
 
   static void* work(void* arg);
@@ -77,17 +90,17 @@ class Pipeline {
 
   const Job& job_;
   std::mutex mutex_;
-  std::condition_variable outcomeReady_;  // a slot became ready
-  std::condition_variable roomFreed_;     // the writer freed a slot, or stop
+  std::condition_variable outcomeReady_;  // the outcome of released_ became ready
   bool stop_ = false;
   std::atomic<bool> cancel_{false};
+  const int64_t first_;         // the first number searched
   int64_t next_;                // lowest number not taken by a worker
   int64_t released_;            // lowest number not released
   const int64_t searchedLast_;  // the last number searched; those above repeat it
   const SearchFn searchFn_;
-  StopRequest* const request_;  // nullptr: nobody asks the run to stop
-  std::unique_ptr<Slot[]> ring_;
-  std::size_t ringSize_ = 0;
+  StopRequest* const request_;               // nullptr: nobody asks the run to stop
+  std::unique_ptr<OutcomeRoom[]> outcomes_;  // one per number searched, from first_
+  std::unique_ptr<bool[]> ready_;            // per number: its outcome is constructed and known
   std::unique_ptr<Worker[]> workers_;
   unsigned started_ = 0;  // workers running, the first ones of workers_
 };
