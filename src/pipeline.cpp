@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -35,33 +37,54 @@ unsigned Pipeline::start(unsigned wanted) {
   ready_.reset(new (std::nothrow) bool[numbers]());
   workers_.reset(new (std::nothrow) Worker[wanted]);
   if (!outcomes_ || !ready_ || !workers_) return 0;
+  wanted_ = wanted;
   if (request_ != nullptr) {
     // Either a request sees the flag, or the flag is set here after it.
     request_->forward.store(&cancel_);
     if (request_->signal.load() != 0) cancel_.store(true);
   }
+  nextRamp_ = std::chrono::steady_clock::now() + WORKER_RAMP;
+  (void)startWorker();
+  return started_;
+}
+
+bool Pipeline::startWorker() {
+  Worker& worker = workers_[started_];
+  worker.pipeline = this;
+  worker.context.reset(
+      ::operator new (sizeof(Search), std::align_val_t{alignof(Search)}, std::nothrow));
+  if (!worker.context) return false;
   sigset_t stopSignals, mask;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &mask);
-  for (unsigned w = 0; w < wanted; ++w) {
-    Worker& worker = workers_[w];
-    worker.pipeline = this;
-    worker.context.reset(
-        ::operator new (sizeof(Search), std::align_val_t{alignof(Search)}, std::nothrow));
-    if (!worker.context) break;
-    if (pthread_create(&worker.thread, nullptr, &Pipeline::work, &worker) != 0) break;
-    ++started_;
-  }
+  const bool started = pthread_create(&worker.thread, nullptr, &Pipeline::work, &worker) == 0;
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  return started_;
+  if (!started) {
+    worker.context.reset();
+    return false;
+  }
+  ++started_;
+  return true;
 }
 
 const SearchOutcome& Pipeline::take(int64_t k) {
   const std::size_t i = indexOf(k);
   std::unique_lock<std::mutex> hold(mutex_);
-  outcomeReady_.wait(hold, [&] { return ready_[i]; });
+  while (!ready_[i]) {
+    if (started_ == wanted_ || next_ > searchedLast_ || cancel_.load(std::memory_order_relaxed)) {
+      outcomeReady_.wait(hold, [&] { return ready_[i]; });
+      break;
+    }
+    if (outcomeReady_.wait_until(hold, nextRamp_) != std::cv_status::timeout) continue;
+    // The workers take numbers meanwhile; the starts need no lock.
+    hold.unlock();
+    for (unsigned more = started_; more > 0 && started_ < wanted_; --more)
+      if (!startWorker()) wanted_ = started_;
+    nextRamp_ = std::chrono::steady_clock::now() + WORKER_RAMP;
+    hold.lock();
+  }
   return *std::launder(reinterpret_cast<const SearchOutcome*>(outcomes_[i].bytes));
 }
 

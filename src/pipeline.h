@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,36 +26,45 @@ namespace selvek {
 // yet taken, so the numbers finish roughly in order. There is an outcome for
 // every number searched (at most MAX_TAC - 3 of them), so a worker never
 // waits for the caller, and the caller is woken only when the number it
-// waits for is done. Everything is allocated before the first search,
-// without exceptions: when memory or threads run short, fewer workers run,
-// or none and the caller searches on its own thread. A worker sets up its
-// context on its own thread, so that the contexts' first pages are touched
-// at once and not one after another before the threads start. A request to
-// stop reaches the workers' searches at once (the request sets their flag
-// too), and a worker hands the caller the best so far; the workers keep the
-// stop signals blocked, so that their handler runs on the caller's thread.
+// waits for is done. The workers start one at first, then more as the run
+// lasts (see take); each takes the memory of its context as it starts and
+// sets the context up on its own thread, so that the contexts' first pages
+// are touched at once and not one after another. Nothing throws: when
+// memory or threads run short, fewer workers run, or none and the caller
+// searches on its own thread. A request to stop reaches the workers'
+// searches at once (the request sets their flag too), and a worker hands the
+// caller the best so far; the workers keep the stop signals blocked, so that
+// their handler runs on the caller's thread.
 class Pipeline {
  public:
-  Pipeline(const Job& job, SearchFn searchFn, StopRequest* request)
+  // The numbers of job from first on.
+  Pipeline(const Job& job, int64_t first, SearchFn searchFn, StopRequest* request)
       : job_(job),
-        first_(firstNumber(job)),
-        next_(firstNumber(job)),
-        released_(firstNumber(job)),
+        first_(first),
+        next_(first),
+        released_(first),
         searchedLast_(lastSearched(job)),
         searchFn_(searchFn),
         request_(request) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
+  // How long take lets the workers run before it doubles them once more.
+  static constexpr std::chrono::microseconds WORKER_RAMP{250};
+
   // Stops the workers: running searches are cancelled.
   ~Pipeline();
 
-  // Starts up to `wanted` workers, each with the memory of its own search
-  // context, and returns how many run.
+  // Starts the first worker, with the memory of its own search context,
+  // and returns how many run (0 or 1); take starts the others, up to
+  // `wanted` in all.
   unsigned start(unsigned wanted);
 
   // The outcome of k, the lowest number not released, once it is known.
-  // It stays the caller's until it releases k.
+  // It stays the caller's until it releases k. While numbers are still to be
+  // taken, every WORKER_RAMP of the run it doubles the workers (up to the
+  // number wanted): a short table is done before most of them would have
+  // paid for their start and their context.
   const SearchOutcome& take(int64_t k);
 
   // The caller is done with k's outcome.
@@ -86,6 +96,10 @@ class Pipeline {
 
   static void* work(void* arg);
 
+  // Starts worker started_, with its stop signals blocked; false when there
+  // is no memory or no thread for it.
+  bool startWorker();
+
   void searchAll(Search& s);
 
   const Job& job_;
@@ -102,7 +116,9 @@ class Pipeline {
   std::unique_ptr<OutcomeRoom[]> outcomes_;  // one per number searched, from first_
   std::unique_ptr<bool[]> ready_;            // per number: its outcome is constructed and known
   std::unique_ptr<Worker[]> workers_;
-  unsigned started_ = 0;  // workers running, the first ones of workers_
+  unsigned wanted_ = 0;   // the workers there may be, the size of workers_
+  unsigned started_ = 0;  // workers running, the first ones of workers_ (the caller's alone)
+  std::chrono::steady_clock::time_point nextRamp_;  // when take next starts workers
 };
 
 }  // namespace selvek
