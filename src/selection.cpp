@@ -175,7 +175,7 @@ template <int USED>
   uint64_t borrow = up ^ down;
   counts[0] = planes[0] ^ borrow;
   borrow = (~planes[0] & borrow) | (up & down);
-  for (int j = 1; j < USED; ++j) {
+  for (std::size_t j = 1; j < std::size_t{USED}; ++j) {
     counts[j] = planes[j] ^ borrow;
     borrow &= ~planes[j];
   }
@@ -191,7 +191,7 @@ template <int USED>
 [[gnu::always_inline]] inline uint64_t stayingMarks(const Planes& counts, uint64_t touched,
                                                     uint64_t left, uint64_t locked) {
   uint64_t many = 0;  // 4 or more
-  for (int j = 2; j < USED; ++j) many |= counts[j];
+  for (std::size_t j = 2; j < std::size_t{USED}; ++j) many |= counts[j];
   uint64_t stay = locked;
   for (uint64_t one = counts[0] & ~counts[1] & ~many & touched; one != 0 && stay != left;
        one &= one - 1)
@@ -247,7 +247,7 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       const uint64_t up = marks >> x & ~uint64_t{1};                // bit d: x + d is a mark
       const uint64_t down = mirror >> (target - x) & ~uint64_t{1};  // bit d: x - d is one
       const Planes counts = planesWithout<USED>(planes, up, down);
-      for (int j = 0; j < PLANES; ++j) c.planes[j] = counts[j];
+      for (std::size_t j = 0; j < std::size_t{PLANES}; ++j) c.planes[j] = counts[j];
       c.bits[0] = left;
       c.locked[0] = stayingMarks<USED>(counts, up | down, left, locked);
       c.mirrorBits = mirror & ~(uint64_t{1} << (target - x));
