@@ -261,11 +261,10 @@ inline Ruler& freeSlot(CandidateStack& s) {
 }
 
 /// Makes the record written into freeSlot a waiting one, with identity key k.
-/// Requires a freeSlot since the last pop or commit.
+/// Requires a freeSlot since the last pop or commit, on a settled stack.
 inline void commit(CandidateStack& s, uint64_t k) {
-  assert(s.pending == filling && s.stack < MAX_STACK);
+  assert(s.pending == filling && s.stack < MAX_STACK && !s.unsettled);
   note(s, nothing);
-  settle(s);
   const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
   assert(hasRank(s.cells[cell].vek, s.cells[cell].t));
   s.key[cell] = k;
