@@ -442,8 +442,10 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
     (void)popr(s.cand, s.cand.stack > BEST_FIRST_ABOVE ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     bool averaged = true;  // every child had pairs left to average over
-    // Fewer marks, or as many and a higher score.
-    if (better(cur, best) || (!better(best, cur) && cur.corr > best.corr)) {
+    // Fewer marks, or as many and a higher score: every record of the
+    // search has the reach n, so better is the mark count alone.
+    assert(cur.vek == best.vek);
+    if (cur.t < best.t || (cur.t == best.t && cur.corr > best.corr)) {
       best = cur;
       traceBest(s, best);
       averaged = pushChildren(s, cur, n);
