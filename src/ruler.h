@@ -46,7 +46,8 @@ struct Ruler {
   uint64_t powerSum;          // the sum of ALPHA^m over the marks m (the identity key's)
   uint64_t inverseSum;        // addition: the sum of ALPHA^-m (the mirror image's, but for
                               // the factor ALPHA^last); selection: 0
-  uint64_t bits[MARK_WORDS];  // selection: bit m % 64 of word m / 64 for each mark m
+  uint64_t bits[MARK_WORDS];  // selection: bit m % 64 of word m / 64 for each mark m (below
+                              // 64, the children of the search leave the other words out)
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance
   uint64_t planes[PLANES];      // selection below 64: bit d of planes[j] is bit j of chk[d], d > 0
   uint64_t mirrorBits;          // ... and bit vek - m for each mark m (the mirror image)

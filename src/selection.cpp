@@ -251,8 +251,8 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       c.bits[0] = left;
       c.locked[0] = stayingMarks<USED>(counts, up | down, left, locked);
       c.mirrorBits = mirror & ~(uint64_t{1} << (target - x));
-      std::fill(c.bits + 1, c.bits + MARK_WORDS, 0);
-      std::fill(c.locked + 1, c.locked + MARK_WORDS, 0);
+      // Only the first words of the sets are read below 64: the others are
+      // left out.
       // Each copy moves COPIED bytes, within tac (k + 1 + COPIED <= 2 *
       // COPIED); the bytes from t on are leftovers.
       std::memcpy(c.tac, r.tac, COPIED);
