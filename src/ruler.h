@@ -45,7 +45,7 @@ struct Ruler {
   int32_t squareSum;          // selection: the sum of their squares
   uint64_t powerSum;          // the sum of ALPHA^m over the marks m (the identity key's)
   uint64_t inverseSum;        // addition: the sum of ALPHA^-m (the mirror image's, but for
-                              // the factor ALPHA^last); selection: 0
+                              // the factor ALPHA^last); selection: left out
   uint64_t bits[MARK_WORDS];  // selection: bit m % 64 of word m / 64 for each mark m (below
                               // 64, the children of the search leave the other words out)
   uint64_t locked[MARK_WORDS];  // ... and for each mark whose removal would lose a distance

@@ -158,7 +158,6 @@ struct Removal {
     c.markSum = of.sums.marks - x;
     c.squareSum = of.sums.squares - x * x;
     c.powerSum = powers;
-    c.inverseSum = 0;
   }
 };
 
