@@ -192,12 +192,14 @@ template <int USED>
   uint64_t many = 0;  // 4 or more
   for (std::size_t j = 2; j < std::size_t{USED}; ++j) many |= counts[j];
   uint64_t stay = locked;
-  for (uint64_t one = counts[0] & ~counts[1] & ~many & touched; one != 0 && stay != left;
-       one &= one - 1)
+  for (uint64_t one = counts[0] & ~counts[1] & ~many & touched; one != 0; one &= one - 1) {
     stay |= lockedBy(left, std::countr_zero(one), 1);
-  for (uint64_t two = counts[1] & ~counts[0] & ~many & touched; two != 0 && stay != left;
-       two &= two - 1)
+    if (stay == left) return stay;
+  }
+  for (uint64_t two = counts[1] & ~counts[0] & ~many & touched; two != 0; two &= two - 1) {
     stay |= lockedBy(left, std::countr_zero(two), 2);
+    if (stay == left) return stay;
+  }
   return stay;
 }
 
