@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -55,9 +56,10 @@ struct PaddedSet {
   static constexpr uint64_t PAST_WINDOW = ~uint64_t{0} << WINDOW;
   uint64_t words[BELOW + MARK_WORDS + 7] = {};
 
-  void add(int32_t x) {
-    const int i = x + 64 * BELOW;
-    words[i >> 6] |= uint64_t{1} << (i & 63);
+  // Adds the n positions of xs, each in [0, MAX_TAC).
+  void add(const Mark* xs, int n) {
+    uint64_t* const from0 = words + BELOW;
+    for (int j = 0; j < n; ++j) from0[xs[j] >> 6] |= uint64_t{1} << (xs[j] & 63);
   }
   // Sets this to marks turned end to end in the table: position
   // MAX_TAC-1-x for each
@@ -157,10 +159,10 @@ struct Parent {
       std::memcpy(mirrorMarks + r.t - 8 - j, &mirrored, sizeof mirrored);
     }
     std::memset(mirrorMarks + n, 0, SLACK);
-    for (int j = 0; j < r.t; ++j) {
-      assert(r.tac[j] < MAX_TAC && (j == 0 || r.tac[j - 1] < r.tac[j]));
-      marks.add(r.tac[j]);
-    }
+    // Ascending, distinct, below MAX_TAC.
+    assert(std::adjacent_find(r.tac, r.tac + r.t, std::greater_equal<>()) == r.tac + r.t &&
+           (r.t == 0 || r.tac[r.t - 1] < MAX_TAC));
+    marks.add(r.tac, r.t);
     turned.turn(marks);
     for (int q = 1; q < MARK_WORDS; ++q)
       before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
