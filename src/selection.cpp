@@ -252,10 +252,9 @@ void pushShortOf(Search& s, const Ruler& r, uint64_t marks, uint64_t locked, uin
       c.bits[0] = left;
       c.locked[0] = stayingMarks<USED>(counts, up | down, left, locked);
       c.mirrorBits = mirror & ~(uint64_t{1} << (target - x));
-      // Only the first words of the sets are read below 64: the others are
-      // left out.
-      // Each copy moves COPIED bytes, within tac (k + 1 + COPIED <= 2 *
-      // COPIED); the bytes from t on are leftovers.
+      // Below 64 only the first words of the sets are read: the others are
+      // left out. Each copy of tac moves COPIED bytes, within tac (k + 1 +
+      // COPIED <= 2 * COPIED); the bytes from t on are leftovers.
       std::memcpy(c.tac, r.tac, COPIED);
       std::memcpy(c.tac + k, r.tac + k + 1, COPIED);
       child.header(c);
