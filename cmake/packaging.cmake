@@ -93,6 +93,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
 # the C library dynamically).
 set(SELVEK_PACKAGE_CONTACT "selvek developers <selvek@example.org>" CACHE STRING
   "The .deb's maintainer, \"Name <address>\": whoever builds the package for others sets it")
+if(NOT SELVEK_PACKAGE_CONTACT MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(WARNING "SELVEK_PACKAGE_CONTACT is not \"Name <address>\": lintian rejects the .deb's "
+    "maintainer \"${SELVEK_PACKAGE_CONTACT}\" (malformed-contact), and cpack makes no .deb without one")
+endif()
 if(SELVEK_STATIC)
   set(CPACK_GENERATOR TGZ)
 else()
