@@ -184,9 +184,14 @@ inline int popAt(CandidateStack& s, int i) {
 int popIndexed(CandidateStack& s, int selector) {
   assert(s.pending != filling && s.stack > 0);
   settle(s);
-  int i = s.stack - 1;
-  if (selector == POP_BEST) i = highestPosition(s, highestRank(s));
-  if (selector == POP_WORST) i = highestPosition(s, lowestRank(s));
+  // The top record, the highest position, is the pick whenever it holds the
+  // rank asked for, as it mostly does in the long selection searches.
+  const int top = s.stack - 1;
+  int i = top;
+  if (selector == POP_BEST || selector == POP_WORST) {
+    const int r = selector == POP_BEST ? highestRank(s) : lowestRank(s);
+    if (s.rank[top] != r) i = highestPosition(s, r);
+  }
   return popAt(s, i);
 }
 
