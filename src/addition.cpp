@@ -127,7 +127,7 @@ KeySums carriedKeySums(const Ruler& r) {
 // [0, MAX_TAC), as a set and turned (position MAX_TAC-1-x for each mark
 // x), the distances they measure just above the reach, and the key sums of
 // its marks and of their mirror images. The stored records leave their
-// distance table out (see offer), so the distances come from the marks: the
+// distance table out (see store), so the distances come from the marks: the
 // pairs of the mark x measure the set of marks seen from x.
 struct Parent {
   static constexpr int SLACK = 16;  // bytes that insertRaised reads past the marks
