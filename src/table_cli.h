@@ -1,0 +1,43 @@
+// The command line of selvek-table: options in the usual conventions, read
+// with getopt_long; the help and version texts; the tables read for
+// --improve; then the run.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "table_run.h"
+
+namespace selvek {
+
+// The portfolio and budget a table takes by default (see the manual page
+// for the measurements behind them).
+constexpr float DEFAULT_COEFFS[] = {0.5f, 3.0f, 10.0f};
+constexpr double DEFAULT_BUDGET = 10.0;
+
+// Exit status of a rejected command line.
+constexpr int EXIT_TABLE_USAGE = 2;
+
+extern const char TABLE_USAGE_TEXT[];  // --help
+extern const char TABLE_VERSION_TEXT[];
+
+// What the command line asks for.
+struct TableCommand {
+  enum class Action { run, help, version, reject } action = Action::run;
+  std::string error;  // the message of a rejected command line
+  TableJob job;
+  std::vector<std::string> improve;  // tables to read
+};
+
+/// Reads argv[1..argc-1] with getopt_long (from a fresh start, so it may be
+/// called again). job.jobs is left 0 unless --jobs is given, and job.progress
+/// false.
+TableCommand parseTableCommand(int argc, char* const* argv);
+
+/// The whole program: parses, reads the tables, runs, and returns the exit
+/// status; out and err are standard output and error. A stop signal ends the
+/// process by that signal after what it leaves is written.
+int tableMain(int argc, char* const* argv, std::FILE* out, std::FILE* err);
+
+}  // namespace selvek

@@ -1,0 +1,44 @@
+// The text of a ruler table: one row per N in tab-separated values with a
+// header row, in comma-separated values, or in JSON Lines, and the reading
+// of any of them back into rows.
+//
+// Columns, in order: n and bound (round(sqrt(3n + 9/4))), then for the
+// ruler of length n (sparse_) and for the ruler of reach n (reach_) its
+// marks (the count), for reach_ its length, its verdict against the bound
+// (optimal, within-one, above, reference), its excess over the bound, the
+// search that found it (selection, addition), that search's coefficient
+// (empty for addition), whether that search was cut short (no, budget,
+// signal), the processor seconds it took, and the ruler's marks separated
+// by blanks (a JSON array in JSON Lines). No field holds a tab, a comma or
+// a quote, so neither separated format needs quoting.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table_row.h"
+
+namespace selvek {
+
+enum class Format { tsv, csv, jsonl };
+
+/// The format named by text ("tsv", "csv", "jsonl"); false for another.
+bool formatNamed(std::string_view text, Format& format);
+
+/// The header line of format, with its line end; empty for JSON Lines.
+std::string headerLine(Format format);
+
+/// The line of row in format, with its line end.
+std::string rowLine(const Row& row, Format format);
+
+/// Reads every row of a table in any of the formats (each line on its own:
+/// a JSON object, or values separated as the header line before it is).
+/// Header lines may repeat, as where tables are put one after another; empty
+/// lines are skipped. Rows are returned in the order read. On a line that
+/// is none of these, returns false with error naming the line and the fault.
+/// The rulers are not checked here (see checkRow).
+bool parseTable(std::string_view text, std::vector<Row>& rows, std::string& error);
+
+}  // namespace selvek

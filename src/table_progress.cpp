@@ -1,0 +1,97 @@
+// The progress line of a ruler table (see table_progress.h). It is drawn
+// after a carriage return and ends by clearing the rest of the terminal's
+// line, so each drawing replaces the one before; its width is the
+// terminal's, less one column, so that it never wraps.
+
+#include "table_progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace selvek {
+
+namespace {
+
+constexpr int BAR_WIDTH = 20;
+constexpr int DEFAULT_WIDTH = 80;  // where the terminal does not tell
+constexpr char CLEAR_TO_END[] = "\033[K";
+
+std::string clockText(double seconds) {
+  const auto s = static_cast<int64_t>(std::max(0.0, seconds) + 0.5);
+  char buf[32];
+  if (s >= 3600)
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  else
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+  return buf;
+}
+
+std::string bar(int64_t done, int64_t all) {
+  const int64_t filled = all > 0 ? done * BAR_WIDTH / all : BAR_WIDTH;
+  std::string s = "[";
+  for (int64_t i = 0; i < BAR_WIDTH; ++i) s += i < filled ? '#' : '.';
+  return s + "]";
+}
+
+std::string runningText(const RunningSearch& r) {
+  char buf[64];
+  if (r.mode == Mode::addition)
+    std::snprintf(buf, sizeof buf, " %d a %.1fs", r.n, r.seconds);
+  else
+    std::snprintf(buf, sizeof buf, " %d s%g %.1fs", r.n, static_cast<double>(r.coeff), r.seconds);
+  return buf;
+}
+
+int terminalWidth(std::FILE* f) {
+  winsize size{};
+  if (ioctl(fileno(f), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return DEFAULT_WIDTH;
+}
+
+}  // namespace
+
+std::string progressLine(const ProgressState& state, int width) {
+  std::string s = bar(state.numbersDone, state.numbers) + " " + std::to_string(state.numbersDone) +
+                  "/" + std::to_string(state.numbers) + " numbers, " + clockText(state.elapsed);
+  if (state.searchesDone > 0) {
+    const double perSearch = state.elapsed / static_cast<double>(state.searchesDone);
+    s += ", about " +
+         clockText(perSearch * static_cast<double>(state.searches - state.searchesDone)) + " left";
+  } else {
+    s += ", ? left";
+  }
+  if (!state.running.empty()) s += "; running";
+  for (const RunningSearch& r : state.running) s += runningText(r);
+  if (width > 0 && s.size() > static_cast<std::size_t>(width))
+    s.resize(static_cast<std::size_t>(width));
+  return s;
+}
+
+void Progress::draw(std::FILE* err, const ProgressState& state) {
+  if (!wanted_) return;
+  const std::string line = progressLine(state, terminalWidth(err) - 1);
+  std::fprintf(err, "\r%s%s", line.c_str(), CLEAR_TO_END);
+  std::fflush(err);
+  shown_ = true;
+}
+
+void Progress::clear(std::FILE* err) {
+  if (!shown_) return;
+  std::fprintf(err, "\r%s", CLEAR_TO_END);
+  std::fflush(err);
+  shown_ = false;
+}
+
+bool isTerminal(std::FILE* f) {
+  return isatty(fileno(f)) == 1;
+}
+
+}  // namespace selvek
