@@ -111,10 +111,13 @@ const option LONG_OPTIONS[] = {{"budget", required_argument, nullptr, 'b'},
                                {"version", no_argument, nullptr, 'V'},
                                {nullptr, 0, nullptr, 0}};
 
-// The option getopt_long just rejected, as the user wrote it.
-std::string badOption(int argc, char* const* argv) {
-  if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
-  const char* arg = optind - 1 < argc ? argv[optind - 1] : "";
+// The option getopt_long just rejected, as the user wrote it: a long one is
+// the argument it has just passed (without a value after '='), a short one
+// is in optopt. An unknown long option leaves optopt 0.
+std::string badOption(int argc, char* const* argv, bool unknown) {
+  const char* arg = optind - 1 < argc && optind > 0 ? argv[optind - 1] : "";
+  if ((unknown && optopt != 0) || std::strncmp(arg, "--", 2) != 0)
+    return std::string("-") + static_cast<char>(optopt);
   const char* eq = std::strchr(arg, '=');
   return eq == nullptr ? arg : std::string(arg, eq);
 }
@@ -170,8 +173,8 @@ TableCommand parseTableCommand(int argc, char* const* argv) {
   optind = 0;  // a fresh start of getopt's scan
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1;) {
-    if (c == '?') return rejected("unknown option '" + badOption(argc, argv) + "'");
-    if (c == ':') return rejected("option '" + badOption(argc, argv) + "' needs a value");
+    if (c == '?') return rejected("unknown option '" + badOption(argc, argv, true) + "'");
+    if (c == ':') return rejected("option '" + badOption(argc, argv, false) + "' needs a value");
     if (c == 'h' || c == 'V') {
       cmd.action = c == 'h' ? TableCommand::Action::help : TableCommand::Action::version;
       return cmd;

@@ -47,7 +47,8 @@ bool better(const Answer& a, const Answer& b) {
   if (!a.present()) return false;
   if (!b.present()) return true;
   if (a.count != b.count) return a.count < b.count;
-  return a.length < b.length;
+  if (a.length != b.length) return a.length < b.length;
+  return a.order < b.order;
 }
 
 const char* checkAnswer(const Answer& a, int32_t n, bool lengthN) {
@@ -76,8 +77,9 @@ const char* checkRow(const Row& row) {
   return nullptr;
 }
 
-Answer answerOf(const Ruler& r, Origin origin) {
+Answer answerOf(const Ruler& r, Origin origin, int32_t order) {
   Answer a;
+  a.order = order;
   a.marks.assign(r.tac, r.tac + r.t);
   a.count = r.t;
   a.length = origin.mode == Mode::selection ? r.vek : r.tac[r.t - 1];

@@ -47,6 +47,7 @@ struct Answer {
   int32_t count = 0;           // the number of marks the search states
   int32_t length = 0;          // the length (last mark) the search states
   Origin origin;
+  int32_t order = -1;  // its search's place in the portfolio; -1: read from a table
 
   bool present() const {
     return !marks.empty();
@@ -75,7 +76,8 @@ Verdict verdict(const Answer& a, int32_t n);
 int32_t excess(const Answer& a, int32_t n);
 
 /// Whether a ranks strictly above b as an answer: fewer marks, then a shorter
-/// ruler. An absent answer ranks below every present one.
+/// ruler, then the earlier search of the portfolio (a ruler read from a table
+/// before every search). An absent answer ranks below every present one.
 bool better(const Answer& a, const Answer& b);
 
 /// Checks a from its marks alone for n: they ascend from 0, there are count
@@ -87,17 +89,18 @@ const char* checkAnswer(const Answer& a, int32_t n, bool lengthN);
 const char* checkRow(const Row& row);
 
 /// The answer a search's result gives: its marks, mark count and length as
-/// the search states them. A selection ruler's length is its target, vek.
-Answer answerOf(const Ruler& r, Origin origin);
+/// the search states them (a selection ruler's length is its target, vek),
+/// found by the search at that place of the portfolio.
+Answer answerOf(const Ruler& r, Origin origin, int32_t order);
 
 /// Offers a, the answer of one search for row.n, to both answers of row: it
-/// takes the place of one it ranks above (the first offered keeps a tie).
+/// takes the place of one it ranks above.
 /// Only a ruler of stated reach n counts, and for the sparse answer one of
 /// stated length n.
 void offer(Row& row, const Answer& a, int32_t reach);
 
 /// Merges row `from` (of the same n) into `into`: each answer of `from` that
-/// ranks above `into`'s takes its place.
+/// ranks above `into`'s takes its place (a tie keeps `into`'s).
 void merge(Row& into, const Row& from);
 
 }  // namespace selvek

@@ -54,6 +54,7 @@ struct Planned {
 struct Unit {
   std::size_t planned;  // its number, an index of the plan
   Entry entry;
+  int32_t order;  // its place in the portfolio
 };
 
 // The plan of job: every number, kept or searched, in increasing order, and
@@ -66,9 +67,12 @@ void makePlan(const TableJob& job, std::vector<Planned>& plan, std::vector<Unit>
     if (kept != nullptr) p.row = *kept;
     const bool atBound =
         kept != nullptr && kept->sparse.present() && verdict(kept->sparse, n) == Verdict::optimal;
-    if (job.search && n >= job.from && n <= job.to && !atBound) {
+    // Without a range, every kept number is searched; with one, its numbers.
+    const bool chosen = job.from > job.to ? kept != nullptr : n >= job.from && n <= job.to;
+    if (job.search && chosen && n >= 3 && n < MAX_TAC && !atBound) {
       p.units = static_cast<int32_t>(job.portfolio.size());
-      for (const Entry& e : job.portfolio) units.push_back({plan.size(), e});
+      for (std::size_t i = 0; i < job.portfolio.size(); ++i)
+        units.push_back({plan.size(), job.portfolio[i], static_cast<int32_t>(i)});
     }
     plan.push_back(std::move(p));
   };
@@ -188,7 +192,7 @@ class TableRun {
         const Origin origin{unit.entry.mode,
                             unit.entry.mode == Mode::selection ? unit.entry.coeff : 0.0f, cut,
                             seconds};
-        offer(p.row, answerOf(best, origin), best.vek);
+        offer(p.row, answerOf(best, origin, unit.order), best.vek);
       } else {
         failed_ = true;  // no number of the table has nothing to start from
       }

@@ -41,9 +41,10 @@ constexpr int EXIT_DEFECT = 1;
 
 /// Runs job and writes its table to out (a header first, but for JSON Lines),
 /// one row per number of the range and of the kept rows, in increasing n.
-/// A number of the range is searched unless its kept row's ruler of length n
-/// is at the bound; its row is the kept one (if any) with each answer
-/// replaced only by a better one. Messages go to err. Returns 0; EXIT_DEFECT
+/// A number of the range (every kept number when there is no range, 3 to
+/// MAX_TAC - 1) is searched unless its kept row's ruler of length n is at
+/// the bound; its row is the kept one (if any) with each answer replaced
+/// only by a better one. Messages go to err. Returns 0; EXIT_DEFECT
 /// after a message when a ruler fails its check (no row of it is written);
 /// EXIT_FAILED when output is lost. Once stop asks, the running searches stop
 /// and the rows of every number whose searches have run are written, those

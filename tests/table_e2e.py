@@ -1,0 +1,359 @@
+#!/usr/bin/env python3
+"""The built selvek-table as a process: its tables read with Python's csv and
+json modules and every ruler checked here from its marks alone; the answers
+held to the known answers of the single searches; the budget, --improve and
+--merge, the progress line on a pseudo-terminal and on a pipe, an interrupt,
+and the split of a range over GNU parallel that the manual page shows.
+
+    table_e2e.py PROGRAM KNOWN_ANSWERS_DIR [unittest arguments, e.g. -k Parallel]
+
+Exits with 77 (a skip for CTest) when a test it runs needs a tool that is
+missing, after a message naming the package.
+"""
+
+import csv
+import io
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = ""
+KNOWN = ""
+SKIP = 77
+LIMIT = 600  # seconds for any one run, under the sanitizers too
+
+# The known answers of the single searches: file -> (mode, coefficient).
+KNOWN_FILES = {
+    "selection_199.txt": ("selection", "0.5"),
+    "selection_199_coeff_1.txt": ("selection", "1"),
+    "selection_199_coeff_1.2.txt": ("selection", "1.2"),
+    "selection_50_coeff_1.5.txt": ("selection", "1.5"),
+    "addition_199.txt": ("addition", ""),
+}
+# The portfolio whose every search ends for 3..40 in well under a second.
+KNOWN_PORTFOLIO = ["-c", "0.5,1,1.2,1.5"]
+ORDER = [("selection", "0.5"), ("selection", "1"), ("selection", "1.2"),
+         ("selection", "1.5"), ("addition", "")]
+
+
+def bound(n):
+    """round(sqrt(3n + 9/4)), a tie to the even neighbour, exactly."""
+    v = 12 * n + 9
+    r = int(v ** 0.5)
+    while r * r > v:
+        r -= 1
+    while (r + 1) * (r + 1) <= v:
+        r += 1
+    if r * r == v:
+        low = (r - 1) // 2
+        return low if low % 2 == 0 else low + 1
+    return (r + 1) // 2
+
+
+def fault(marks, n, length_n):
+    """Why the marks are no ruler of reach n (and length n), or None."""
+    if not marks or marks[0] != 0:
+        return "does not start at 0"
+    if any(b <= a for a, b in zip(marks, marks[1:])):
+        return "does not ascend"
+    if length_n and marks[-1] != n:
+        return "length %d, not %d" % (marks[-1], n)
+    seen = {b - a for i, a in enumerate(marks) for b in marks[i + 1:]}
+    missing = [d for d in range(1, n + 1) if d not in seen]
+    return "misses %s" % missing[:3] if missing else None
+
+
+def known_rulers():
+    """n -> list of (mode, coeff, marks) of every known answer."""
+    rulers = {}
+    for name, (mode, coeff) in KNOWN_FILES.items():
+        with open(os.path.join(KNOWN, name)) as f:
+            for line in f:
+                n = int(re.match(r"vek\( *(\d+)\)", line).group(1))
+                marks = [int(m) for m in re.search(r"\[([ 0-9,]+)\]", line).group(1).split(",")]
+                rulers.setdefault(n, []).append((mode, coeff, marks))
+    return rulers
+
+
+def run(args, **kw):
+    return subprocess.run([PROGRAM] + args, capture_output=True, timeout=LIMIT, **kw)
+
+
+def table(args, fmt="tsv"):
+    """The rows of a run that must succeed, as dictionaries of text."""
+    p = run(args + ["-f", fmt])
+    assert p.returncode == 0 and p.stderr == b"", (args, p.returncode, p.stderr)
+    return parse(p.stdout.decode(), fmt)
+
+
+def parse(text, fmt):
+    if fmt == "jsonl":
+        rows = []
+        for line in text.splitlines():
+            row = json.loads(line)
+            rows.append({k: (" ".join(map(str, v)) if isinstance(v, list)
+                             else "" if v is None else str(v)) for k, v in row.items()})
+        return rows
+    return list(csv.DictReader(io.StringIO(text), delimiter="\t" if fmt == "tsv" else ","))
+
+
+def marks_of(row, prefix):
+    return [int(m) for m in row[prefix + "ruler"].split()]
+
+
+def check_rows(test, rows):
+    """Every ruler of every row checked here, and the stated figures."""
+    for row in rows:
+        n = int(row["n"])
+        test.assertEqual(int(row["bound"]), bound(n))
+        for prefix, length_n in (("sparse_", True), ("reach_", False)):
+            marks = marks_of(row, prefix)
+            test.assertIsNone(fault(marks, n, length_n), (n, prefix, marks))
+            test.assertEqual(int(row[prefix + "marks"]), len(marks))
+            excess = len(marks) - bound(n)
+            test.assertEqual(int(row[prefix + "excess"]), excess)
+            if marks[-1] != n:
+                verdict = "reference"
+            else:
+                verdict = {0: "optimal", 1: "within-one"}.get(excess, "above")
+            test.assertEqual(row[prefix + "verdict"], verdict, (n, prefix))
+        test.assertEqual(int(row["reach_length"]), marks_of(row, "reach_")[-1])
+
+
+def best(candidates):
+    """The answer of the portfolio: fewest marks, shortest, earliest search."""
+    return min(candidates, key=lambda c: (len(c[2]), c[2][-1], ORDER.index((c[0], c[1]))))
+
+
+class Table(unittest.TestCase):
+    def test_the_answers_are_the_best_of_the_single_searches(self):
+        known = known_rulers()
+        rows = table(KNOWN_PORTFOLIO + ["-b", "60", "3-40"])
+        self.assertEqual([int(r["n"]) for r in rows], list(range(3, 41)))
+        check_rows(self, rows)
+        for row in rows:
+            n = int(row["n"])
+            every = known[n]
+            sparse = best([c for c in every if c[2][-1] == n])
+            reach = best(every)
+            for prefix, want in (("sparse_", sparse), ("reach_", reach)):
+                self.assertEqual(row[prefix + "cut"], "no")
+                self.assertEqual((row[prefix + "search"], row[prefix + "coeff"],
+                                  marks_of(row, prefix)), want, (n, prefix))
+
+    def test_the_default_portfolio_is_no_worse_than_any_single_search(self):
+        known = known_rulers()
+        rows = table(["-b", "1", "3-40"])
+        check_rows(self, rows)
+        for row in rows:
+            n = int(row["n"])
+            for mode, coeff, marks in known[n]:
+                if (mode, coeff) not in (("selection", "0.5"), ("addition", "")):
+                    continue
+                self.assertLessEqual(int(row["reach_marks"]), len(marks), n)
+                if marks[-1] == n:
+                    self.assertLessEqual(int(row["sparse_marks"]), len(marks), n)
+
+    def test_a_search_at_its_budget_gives_its_best_so_far(self):
+        rows = table(["-c", "2", "-A", "-b", "0.2", "30"])
+        check_rows(self, rows)
+        self.assertEqual(len(rows), 1)
+        self.assertEqual(rows[0]["sparse_cut"], "budget")
+        self.assertGreaterEqual(float(rows[0]["sparse_seconds"]), 0.2)
+
+    def test_the_three_formats_hold_the_same_rows(self):
+        args = ["-c", "0.5", "-b", "0", "3-30"]
+        tsv, csv_rows, jsonl = table(args), table(args, "csv"), table(args, "jsonl")
+        check_rows(self, tsv)
+        self.assertEqual(len(tsv), 28)
+        for t, c, j in zip(tsv, csv_rows, jsonl):
+            self.assertEqual(list(t), list(j))
+            for key in t:
+                if not key.endswith("seconds"):
+                    self.assertEqual(t[key], c[key], key)
+                    self.assertEqual(t[key], j[key], key)
+
+    def test_a_defective_ruler_read_is_refused(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "t.tsv")
+            text = run(["-q", "-c", "0.5", "-A", "10"]).stdout.decode()
+            with open(path, "w") as f:
+                f.write(text.replace("0 2 3 4 9 10", "0 2 3 4 8 10"))
+            p = run(["--improve", path, "--merge"])
+            self.assertEqual(p.returncode, 1)
+            self.assertEqual(p.stdout, b"")
+            self.assertIn(b"defect: the ruler for 10", p.stderr)
+
+    def test_options(self):
+        p = run(["--bogus", "5"])
+        self.assertEqual((p.returncode, p.stdout), (2, b""))
+        self.assertTrue(p.stderr.startswith(b"selvek-table: unknown option '--bogus'\n"))
+        for args in (["--help"], ["-h"]):
+            p = run(args)
+            self.assertEqual((p.returncode, p.stderr), (0, b""))
+            self.assertTrue(p.stdout.startswith(b"Usage: selvek-table"))
+        p = run(["--version"])
+        self.assertEqual(p.returncode, 0)
+        self.assertRegex(p.stdout.decode(), r"^selvek-table \(selvek\) v\S+\n$")
+
+
+# Rulers for --improve: 29 at the bound (Wichmann's), 20 far above it, and
+# 50 within one of it, better than the one portfolio search finds.
+WICHMANN_29 = [0, 1, 3, 6, 13, 20, 24, 28, 29]
+GOOD_50 = [0, 2, 3, 6, 7, 9, 17, 29, 31, 37, 45, 49, 50]
+
+
+def handmade_row(n, marks, seconds):
+    """A row as the program writes it, with the origin the test can tell."""
+    text = " ".join(map(str, marks))
+    answer = [str(len(marks)), "", str(len(marks) - bound(n)), "selection", "7", "no",
+              seconds, text]
+    verdict = {0: "optimal", 1: "within-one"}.get(len(marks) - bound(n), "above")
+    answer[1] = verdict
+    reach = answer[:1] + [str(n)] + answer[1:]
+    return "\t".join([str(n), str(bound(n))] + answer + reach) + "\n"
+
+
+class Improve(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.dir.name, "old.tsv")
+        header = run(["-q", "-c", "0.5", "3"]).stdout.decode().splitlines(True)[0]
+        with open(self.path, "w") as f:
+            f.write(header + handmade_row(20, list(range(21)), "1.000") +
+                    handmade_row(29, WICHMANN_29, "99.000") + handmade_row(50, GOOD_50, "5.000"))
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_keeps_rows_at_the_bound_improves_others_and_never_worsens(self):
+        rows = {int(r["n"]): r for r in table(["--improve", self.path, "-c", "0.5", "-b", "0"])}
+        self.assertEqual(sorted(rows), [20, 29, 50])
+        check_rows(self, rows.values())
+        # 29 was not searched again: its origin is the table's.
+        self.assertEqual((rows[29]["sparse_seconds"], marks_of(rows[29], "sparse_")),
+                         ("99.000", WICHMANN_29))
+        # 20 was: the full ruler gave way.
+        self.assertLess(int(rows[20]["sparse_marks"]), 21)
+        self.assertNotEqual(rows[20]["sparse_coeff"], "7")  # not the table's
+        # 50 was searched, and neither search of the portfolio beat it.
+        self.assertEqual(marks_of(rows[50], "sparse_"), GOOD_50)
+        self.assertEqual(marks_of(rows[50], "reach_"), GOOD_50)
+        self.assertEqual(rows[50]["reach_seconds"], "5.000")
+
+    def test_a_range_searches_its_own_numbers_only(self):
+        rows = {int(r["n"]): r for r in table(["--improve", self.path, "-c", "0.5", "-b", "0",
+                                               "20-22"])}
+        self.assertEqual(sorted(rows), [20, 21, 22, 29, 50])
+        check_rows(self, rows.values())
+        self.assertNotEqual(rows[20]["sparse_coeff"], "7")  # not the table's
+        self.assertEqual(rows[50]["sparse_seconds"], "5.000")
+        rows = table(["--improve", self.path, "-c", "0.5", "-b", "0", "21"])
+        self.assertEqual([int(r["n"]) for r in rows], [20, 21, 29, 50])
+        self.assertEqual(rows[0]["sparse_marks"], "21")  # outside the range: as it was
+
+    def test_merges_tables_of_any_format_taking_the_better_ruler(self):
+        jsonl = os.path.join(self.dir.name, "new.jsonl")
+        with open(jsonl, "wb") as f:
+            f.write(run(["-q", "-c", "0.5", "-A", "-f", "jsonl", "19-20"]).stdout)
+        rows = table(["--merge", "-i", self.path, "-i", jsonl])
+        self.assertEqual([int(r["n"]) for r in rows], [19, 20, 29, 50])
+        check_rows(self, rows)
+        self.assertEqual(rows[1]["sparse_coeff"], "0.5")  # the better 20
+        self.assertEqual(rows[2]["sparse_seconds"], "99.000")
+
+
+class Terminal(unittest.TestCase):
+    # Four searches cut at half a second each, on two workers.
+    ARGS = ["-c", "100", "-A", "-b", "0.5", "-j", "2", "20-23"]
+
+    def test_a_progress_line_on_a_terminal_and_nothing_on_a_pipe(self):
+        master, slave = os.openpty()
+        p = subprocess.Popen([PROGRAM] + self.ARGS, stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        seen = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], LIMIT)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's other side has closed
+                break
+            if not chunk:
+                break
+            seen += chunk
+        out, _ = p.communicate(timeout=LIMIT)
+        os.close(master)
+        self.assertEqual(p.returncode, 0)
+        self.assertRegex(seen.decode(), r"\r\[[#.]{20}\] \d/4 numbers, 0:\d\d, ")
+        self.assertIn(b"; running ", seen)
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
+        self.assertEqual(len(parse(out.decode(), "tsv")), 4)
+
+        p = run(self.ARGS)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+
+
+class Interrupt(unittest.TestCase):
+    def test_an_interrupt_leaves_every_finished_row(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                p = subprocess.Popen([PROGRAM, "-q", "-c", "100", "-A", "-b", "0", "3-60"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                out = b""
+                deadline = time.monotonic() + LIMIT
+                while out.count(b"\n") < 5 and time.monotonic() < deadline:
+                    ready, _, _ = select.select([p.stdout], [], [], 1)
+                    if ready:
+                        out += os.read(p.stdout.fileno(), 65536)
+                p.send_signal(sig)
+                rest, err = p.communicate(timeout=LIMIT)
+                out += rest
+                self.assertEqual(p.returncode, -sig, err)
+                rows = parse(out.decode(), "tsv")
+                self.assertEqual([int(r["n"]) for r in rows], list(range(3, 3 + len(rows))))
+                check_rows(self, rows)
+                self.assertEqual(rows[-1]["sparse_cut"], "signal")
+                self.assertEqual(rows[0]["sparse_cut"], "no")
+
+
+NO_PARALLEL = "GNU parallel not found (install the package parallel)"
+
+
+class Parallel(unittest.TestCase):
+    def test_a_range_split_over_gnu_parallel_and_merged(self):
+        if shutil.which("parallel") is None:
+            self.skipTest(NO_PARALLEL)
+        with tempfile.TemporaryDirectory() as d:
+            env = dict(os.environ, PATH=os.path.dirname(PROGRAM) + os.pathsep + os.environ["PATH"])
+            # The manual's example, with a small portfolio and range.
+            subprocess.run("parallel --keep-order selvek-table -q -c 0.5 -b 0 ::: 3-12 13-20 "
+                           "> parts.tsv && selvek-table --merge --improve parts.tsv > table.tsv",
+                           shell=True, check=True, cwd=d, env=env, timeout=LIMIT,
+                           stdin=subprocess.DEVNULL)
+            with open(os.path.join(d, "table.tsv")) as f:
+                merged = parse(f.read(), "tsv")
+        whole = table(["-c", "0.5", "-b", "0", "3-20"])
+        check_rows(self, merged)
+        self.assertEqual(len(merged), 18)
+        for a, b in zip(merged, whole):
+            self.assertEqual({k: v for k, v in a.items() if not k.endswith("seconds")},
+                             {k: v for k, v in b.items() if not k.endswith("seconds")})
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv[1])
+    KNOWN = sys.argv[2]
+    if sys.argv[3:] == ["Parallel"] and shutil.which("parallel") is None:
+        print("skipped: " + NO_PARALLEL)
+        sys.exit(SKIP)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -1,0 +1,385 @@
+// The ruler table's parts in the library: the bound and the verdicts, the
+// check of a ruler from its marks, the ranking of answers, the formats read
+// back, the command line, and runs of a small table on worker threads with a
+// budget and with a stop request.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.h"
+#include "table_cli.h"
+#include "table_format.h"
+#include "table_row.h"
+#include "table_run.h"
+
+namespace {
+
+using namespace selvek;
+
+// An answer of these marks, as if found by the search at place order.
+Answer answer(std::vector<int32_t> marks, Mode mode = Mode::selection, float coeff = 0.5f,
+              int32_t order = 0) {
+  Answer a;
+  a.order = order;
+  a.count = static_cast<int32_t>(marks.size());
+  a.length = marks.empty() ? 0 : marks.back();
+  a.marks = std::move(marks);
+  a.origin.mode = mode;
+  a.origin.coeff = mode == Mode::selection ? coeff : 0.0f;
+  return a;
+}
+
+// The figure for every n whose 3n + 9/4 is no square is the plain rounding;
+// at the squares of half-integers the tie goes to the even neighbour.
+TEST(TableBound, RoundsTheSquareRootAndTiesToTheEven) {
+  for (int32_t n = 0; n < 100000; ++n) {
+    const double root = std::sqrt(3.0 * n + 2.25);
+    if (root - std::floor(root) == 0.5) continue;
+    ASSERT_EQ(boundMarks(n), static_cast<int32_t>(std::lround(root))) << n;
+  }
+  struct Tie {
+    int32_t n, marks;  // sqrt(3n + 9/4) = marks +- 1/2
+  };
+  for (const Tie t : {Tie{0, 2}, Tie{6, 4}, Tie{18, 8}, Tie{36, 10}, Tie{60, 14}, Tie{90, 16},
+                      Tie{126, 20}, Tie{168, 22}})
+    EXPECT_EQ(boundMarks(t.n), t.marks) << t.n;
+}
+
+TEST(TableBound, VerdictsOfRulersOfLengthNAndLonger) {
+  struct Case {
+    Answer a;
+    int32_t n;
+    Verdict verdict;
+    int32_t excess;
+  };
+  const Case cases[] = {
+      {answer({0, 1, 4, 6}), 6, Verdict::optimal, 0},
+      {answer({0, 1, 2, 4, 6}), 6, Verdict::withinOne, 1},
+      {answer({0, 1, 2, 3, 4, 6}), 6, Verdict::above, 2},
+      // Longer than n: the figure is a reference, below it or not.
+      {answer({0, 1, 4, 6}), 5, Verdict::reference, 0},
+      {answer({0, 2, 3, 7}, Mode::addition), 5, Verdict::reference, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(verdict(c.a, c.n), c.verdict) << c.n;
+    EXPECT_EQ(excess(c.a, c.n), c.excess) << c.n;
+  }
+  // From 214 on nothing is known: a reference, even at the figure.
+  Answer big = answer({0, 1});
+  big.length = 214;
+  big.count = boundMarks(214);
+  EXPECT_EQ(verdict(big, 214), Verdict::reference);
+  big.length = 213;
+  EXPECT_EQ(verdict(big, 213), Verdict::optimal);
+}
+
+TEST(TableCheck, ARulerIsCheckedFromItsMarksAlone) {
+  struct Case {
+    Answer a;
+    int32_t n;
+    bool lengthN;
+    bool good;
+    const char* why;
+  };
+  Answer miscounted = answer({0, 1, 4, 6});
+  miscounted.count = 3;
+  Answer misstated = answer({0, 1, 4, 6});
+  misstated.length = 7;
+  const Case cases[] = {
+      {answer({0, 1, 4, 6}), 6, true, true, "a ruler of length 6"},
+      {answer({0, 2, 3, 7}), 5, false, true, "longer than its reach"},
+      {answer({0, 2, 3, 7}), 5, true, false, "longer, where length n is asked for"},
+      {answer({0, 1, 5, 6}), 6, true, false, "3 is not measured"},
+      {answer({1, 2, 5, 7}), 6, false, false, "does not start at 0"},
+      {answer({0, 4, 1, 6}), 6, false, false, "does not ascend"},
+      {answer({0, 1, 1, 3}), 3, false, false, "a repeated mark"},
+      {miscounted, 6, true, false, "a wrong count"},
+      {misstated, 6, false, false, "a wrong length"},
+      {answer({0, 1, 3}), 4, false, false, "shorter than n"},
+      {answer({}), 3, false, false, "no marks"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(checkAnswer(c.a, c.n, c.lengthN) == nullptr, c.good) << c.why;
+}
+
+// The sparse answer takes rulers of length n only, the reach answer any
+// ruler of reach n; fewer marks win, then the shorter ruler, then the
+// earlier search; a ruler short of reach n is no answer.
+TEST(TableRank, OffersGoToTheAnswersTheyFit) {
+  Row row;
+  row.n = 6;
+  offer(row, answer({0, 1, 2, 3, 4, 6}), 6);
+  offer(row, answer({0, 2, 5, 6}, Mode::selection, 3.0f, 2), 6);
+  offer(row, answer({0, 1, 4, 6}, Mode::selection, 2.0f, 1), 6);  // a tie: the earlier search
+  offer(row, answer({0, 1, 3}, Mode::addition, 0, 3), 3);         // reach 3 only
+  EXPECT_EQ(row.sparse.marks, (std::vector<int32_t>{0, 1, 4, 6}));
+  EXPECT_EQ(row.reach.marks, (std::vector<int32_t>{0, 1, 4, 6}));
+  EXPECT_EQ(row.sparse.origin.coeff, 2.0f);
+
+  Row five;
+  five.n = 5;
+  offer(five, answer({0, 1, 2, 3, 5}), 5);
+  offer(five, answer({0, 2, 3, 7}, Mode::addition), 5);
+  EXPECT_EQ(five.sparse.count, 5);
+  EXPECT_EQ(five.reach.marks, (std::vector<int32_t>{0, 2, 3, 7}));
+  // An addition ruler that happens to have length n is a sparse answer too.
+  offer(five, answer({0, 1, 2, 5}, Mode::addition, 0, 1), 5);
+  EXPECT_EQ(five.sparse.origin.mode, Mode::addition);
+  EXPECT_EQ(five.reach.length, 5);  // as few marks, shorter
+
+  // Rows read from tables: a tie keeps the row merged into.
+  Row worse = five;
+  worse.sparse = answer({0, 1, 2, 3, 5}, Mode::selection, 0.5f, -1);
+  Row merged = five;
+  merge(merged, worse);
+  EXPECT_EQ(merged.sparse.marks, five.sparse.marks);
+  merge(worse, five);
+  EXPECT_EQ(worse.sparse.marks, five.sparse.marks);
+}
+
+Row sampleRow() {
+  Row row;
+  row.n = 5;
+  row.sparse = answer({0, 1, 2, 5}, Mode::selection, 1.2f);
+  row.sparse.origin.cut = Cut::budget;
+  row.sparse.origin.seconds = 0.25;
+  row.reach = answer({0, 2, 3, 7}, Mode::addition);
+  row.reach.origin.cut = Cut::signal;
+  return row;
+}
+
+void expectSameRow(const Row& a, const Row& b) {
+  EXPECT_EQ(a.n, b.n);
+  for (const auto* pair : {&a.sparse, &a.reach}) {
+    const Answer& x = *pair;
+    const Answer& y = pair == &a.sparse ? b.sparse : b.reach;
+    EXPECT_EQ(x.marks, y.marks);
+    EXPECT_EQ(x.count, y.count);
+    EXPECT_EQ(x.length, y.length);
+    EXPECT_EQ(x.origin.mode, y.origin.mode);
+    EXPECT_EQ(x.origin.coeff, y.origin.coeff);
+    EXPECT_EQ(x.origin.cut, y.origin.cut);
+    EXPECT_NEAR(x.origin.seconds, y.origin.seconds, 0.0005);
+  }
+}
+
+// Every format reads back what it wrote, also with the header repeated
+// where tables follow one another, and with an answer absent.
+TEST(TableFormat, EachFormatReadsBackWhatItWrote) {
+  Row partial;
+  partial.n = 4;
+  partial.sparse = answer({0, 1, 2, 4});
+  for (const Format f : {Format::tsv, Format::csv, Format::jsonl}) {
+    const std::string text =
+        headerLine(f) + rowLine(sampleRow(), f) + "\n" + headerLine(f) + rowLine(partial, f);
+    std::vector<Row> rows;
+    std::string error;
+    ASSERT_TRUE(parseTable(text, rows, error)) << error << "\n" << text;
+    ASSERT_EQ(rows.size(), 2u);
+    expectSameRow(rows[0], sampleRow());
+    expectSameRow(rows[1], partial);
+    EXPECT_FALSE(rows[1].reach.present());
+  }
+  EXPECT_EQ(rowLine(sampleRow(), Format::jsonl),
+            "{\"n\":5,\"bound\":4,\"sparse_marks\":4,\"sparse_verdict\":\"optimal\","
+            "\"sparse_excess\":0,\"sparse_search\":\"selection\",\"sparse_coeff\":1.2,"
+            "\"sparse_cut\":\"budget\",\"sparse_seconds\":0.250,\"sparse_ruler\":[0,1,2,5],"
+            "\"reach_marks\":4,\"reach_length\":7,\"reach_verdict\":\"reference\","
+            "\"reach_excess\":0,\"reach_search\":\"addition\",\"reach_coeff\":null,"
+            "\"reach_cut\":\"signal\",\"reach_seconds\":0.000,\"reach_ruler\":[0,2,3,7]}\n");
+}
+
+TEST(TableFormat, LinesThatAreNoRowsAreRefusedByLine) {
+  const std::string header = headerLine(Format::tsv);
+  std::string row = rowLine(sampleRow(), Format::tsv);
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {row, "line 1: not a row under a header of the same format"},
+      {header + "5\t4\n", "line 2: not a row under a header of the same format"},
+      {header + rowLine(sampleRow(), Format::csv),
+       "line 2: not a row under a header of the same format"},
+      {header + std::string(row).replace(row.find("budget"), 6, "later"),
+       "line 2: a field is missing or malformed"},
+      {header + std::string(row).replace(row.find("0 1 2 5"), 7, "0 1 x 5"),
+       "line 2: a field is missing or malformed"},
+      {"{\"n\":5,\n", "line 1: not a row of JSON Lines"},
+      {"{\"n\":5}\n", "line 1: a field is missing or malformed"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Row> rows;
+    std::string error;
+    EXPECT_FALSE(parseTable(c.text, rows, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TableCommand parsed(std::vector<const char*> args) {
+  args.insert(args.begin(), "selvek-table");
+  return parseTableCommand(static_cast<int>(args.size()), const_cast<char* const*>(args.data()));
+}
+
+TEST(TableCommandLine, OptionsAndTheRange) {
+  const TableCommand d = parsed({"3-40"});
+  ASSERT_EQ(d.action, TableCommand::Action::run) << d.error;
+  EXPECT_EQ(d.job.from, 3);
+  EXPECT_EQ(d.job.to, 40);
+  EXPECT_EQ(d.job.budget, DEFAULT_BUDGET);
+  ASSERT_EQ(d.job.portfolio.size(), std::size(DEFAULT_COEFFS) + 1);
+  EXPECT_EQ(d.job.portfolio.front().coeff, 0.5f);
+  EXPECT_EQ(d.job.portfolio.back().mode, Mode::addition);
+
+  const TableCommand c = parsed({"--budget=0.5", "-c", "2,1.5", "--no-addition", "-j3", "--format",
+                                 "jsonl", "-i", "a.tsv", "--improve", "b.tsv", "-q", "30"});
+  ASSERT_EQ(c.action, TableCommand::Action::run) << c.error;
+  EXPECT_EQ(c.job.budget, 0.5);
+  ASSERT_EQ(c.job.portfolio.size(), 2u);
+  EXPECT_EQ(c.job.portfolio[1].coeff, 1.5f);
+  EXPECT_EQ(c.job.jobs, 3u);
+  EXPECT_EQ(c.job.format, Format::jsonl);
+  EXPECT_EQ(c.improve, (std::vector<std::string>{"a.tsv", "b.tsv"}));
+  EXPECT_FALSE(c.job.progress);
+  EXPECT_EQ(c.job.from, 30);
+  EXPECT_EQ(c.job.to, 30);
+
+  EXPECT_EQ(parsed({"--improve", "t.tsv", "--merge"}).action, TableCommand::Action::run);
+  EXPECT_EQ(parsed({"-h", "--bogus"}).action, TableCommand::Action::help);
+  EXPECT_EQ(parsed({"--version"}).action, TableCommand::Action::version);
+}
+
+TEST(TableCommandLine, ErrorsNameWhatIsWrong) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"--bogus", "5"}, "unknown option '--bogus'"},
+      {{"--bogus=1", "5"}, "unknown option '--bogus'"},
+      {{"-x", "5"}, "unknown option '-x'"},
+      {{"5", "--budget"}, "option '--budget' needs a value"},
+      {{"5", "-j"}, "option '-j' needs a value"},
+      {{"--budget", "-1", "5"}, "bad budget '-1'"},
+      {{"--budget", "1s", "5"}, "bad budget '1s'"},
+      {{"-c", "0.5,,2", "5"}, "bad coefficients '0.5,,2'"},
+      {{"-c", "0", "5"}, "bad coefficients '0'"},
+      {{"-j", "0", "5"}, "bad number of jobs '0'"},
+      {{"-f", "xml", "5"}, "unknown format 'xml'"},
+      {{"2"}, "bad number or range '2' (3 to 199)"},
+      {{"200"}, "bad number or range '200' (3 to 199)"},
+      {{"9-5"}, "bad number or range '9-5' (3 to 199)"},
+      {{"5-"}, "bad number or range '5-' (3 to 199)"},
+      {{"5", "6"}, "more than one range"},
+      {{}, "no number or range"},
+      {{"--merge", "5"}, "--merge needs --improve"},
+  };
+  for (const auto& c : cases) {
+    const TableCommand cmd = parsed(c.args);
+    EXPECT_EQ(cmd.action, TableCommand::Action::reject) << c.error;
+    EXPECT_EQ(cmd.error, c.error);
+  }
+}
+
+// The run's rows, read back from its output.
+std::vector<Row> rowsOf(const std::string& text) {
+  std::vector<Row> rows;
+  std::string error;
+  EXPECT_TRUE(parseTable(text, rows, error)) << error;
+  return rows;
+}
+
+TableJob smallJob() {
+  TableJob job;
+  job.from = 3;
+  job.to = 24;
+  job.portfolio = {{Mode::selection, 0.5f}, {Mode::selection, 2.0f}, {Mode::addition, 0}};
+  job.jobs = 4;
+  return job;
+}
+
+// On four workers, every number gets its row in order, each answer checked
+// and the best of its searches: at N = 5, 7, 9 and 12 coefficient 2 finds
+// the optimum that 0.5 misses.
+TEST(TableRun, RowsInOrderWithTheBestOfThePortfolio) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(runTable(smallJob(), out, err, nullptr), 0);
+  EXPECT_EQ(selvek_test::contents(err), "");
+  const std::vector<Row> rows = rowsOf(selvek_test::contents(out));
+  ASSERT_EQ(rows.size(), 22u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    EXPECT_EQ(row.n, static_cast<int32_t>(3 + i));
+    EXPECT_EQ(checkRow(row), nullptr) << row.n;
+    EXPECT_EQ(row.sparse.origin.cut, Cut::none);
+    // Coefficient 2 finds the bound for every N up to 21 and at 24.
+    if (row.n <= 21 || row.n == 24) {
+      EXPECT_EQ(verdict(row.sparse, row.n), Verdict::optimal) << row.n;
+    }
+  }
+  EXPECT_EQ(rows[12 - 3].sparse.origin.coeff, 2.0f);
+  std::fclose(out);
+  std::fclose(err);
+}
+
+// A search that reaches its budget gives its best ruler so far, marked as
+// cut by the budget.
+TEST(TableRun, ASearchAtItsBudgetGivesItsBestSoFar) {
+  TableJob job;
+  job.from = job.to = 30;
+  job.portfolio = {{Mode::selection, 2.0f}};
+  job.budget = 0.2;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(runTable(job, out, err, nullptr), 0);
+  const std::vector<Row> rows = rowsOf(selvek_test::contents(out));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(checkRow(rows[0]), nullptr);
+  EXPECT_EQ(rows[0].sparse.origin.cut, Cut::budget);
+  EXPECT_GE(rows[0].sparse.origin.seconds, 0.2);
+  std::fclose(out);
+  std::fclose(err);
+}
+
+// Asked to stop, the run writes every number that ran, those cut with their
+// best so far, the kept rows after them, and returns the signal's status.
+TEST(TableRun, AStopRequestKeepsWhatRan) {
+  TableJob job = smallJob();
+  job.to = 60;
+  job.portfolio = {{Mode::selection, 100.0f}};
+  Row kept;
+  kept.n = 150;
+  for (int32_t m = 0; m <= 150; ++m) kept.sparse.marks.push_back(m);
+  kept.sparse.count = 151;
+  kept.sparse.length = 150;
+  job.kept = {kept};
+  StopRequest stop;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::thread asker([&stop] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.ask(SIGINT);
+  });
+  const int status = runTable(job, out, err, &stop);
+  asker.join();
+  EXPECT_EQ(status, 128 + SIGINT);
+  const std::vector<Row> rows = rowsOf(selvek_test::contents(out));
+  ASSERT_GE(rows.size(), 2u);
+  bool cut = false;
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].n, static_cast<int32_t>(3 + i));
+    EXPECT_EQ(checkRow(rows[i]), nullptr);
+    cut = cut || rows[i].sparse.origin.cut == Cut::signal;
+  }
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(rows.back().n, 150);
+  std::fclose(out);
+  std::fclose(err);
+}
+
+}  // namespace
