@@ -13,8 +13,8 @@ namespace selvek {
 
 // The portfolio and budget a table takes by default (see the manual page
 // for the measurements behind them).
-constexpr float DEFAULT_COEFFS[] = {0.5f, 3.0f, 10.0f};
-constexpr double DEFAULT_BUDGET = 10.0;
+constexpr float DEFAULT_COEFFS[] = {0.5f, 4.0f, 20.0f};
+constexpr double DEFAULT_BUDGET = 5.0;
 
 // Exit status of a rejected command line.
 constexpr int EXIT_TABLE_USAGE = 2;

@@ -20,7 +20,8 @@ namespace {
 // One field of a row: its name, its text, and whether JSON shows it as a
 // string (the others are numbers, arrays or null, written as they are).
 struct Field {
-  std::string name;
+  std::string_view prefix;  // the name: its prefix and the rest
+  std::string_view name;
   std::string text;
   bool quoted = false;
 };
@@ -56,26 +57,26 @@ std::string marksText(const std::vector<int32_t>& marks, char sep) {
 }
 
 // The fields of answer a for n under the prefix; all empty when absent.
-void answerFields(Fields& f, const std::string& prefix, const Answer& a, int32_t n, bool length,
+void answerFields(Fields& f, std::string_view prefix, const Answer& a, int32_t n, bool length,
                   bool json) {
   const bool on = a.present();
   const bool addition = a.origin.mode == Mode::addition;
-  f.push_back({prefix + "marks", on ? number(a.count) : ""});
-  if (length) f.push_back({prefix + "length", on ? number(a.length) : ""});
-  f.push_back({prefix + "verdict", on ? VERDICT_NAMES[static_cast<int>(verdict(a, n))] : "", on});
-  f.push_back({prefix + "excess", on ? number(excess(a, n)) : ""});
-  f.push_back({prefix + "search", on ? (addition ? "addition" : "selection") : "", on});
-  f.push_back({prefix + "coeff", on && !addition ? coeffText(a.origin.coeff) : ""});
-  f.push_back({prefix + "cut", on ? CUT_NAMES[static_cast<int>(a.origin.cut)] : "", on});
-  f.push_back({prefix + "seconds", on ? secondsText(a.origin.seconds) : ""});
+  f.push_back({prefix, "marks", on ? number(a.count) : ""});
+  if (length) f.push_back({prefix, "length", on ? number(a.length) : ""});
+  f.push_back({prefix, "verdict", on ? VERDICT_NAMES[static_cast<int>(verdict(a, n))] : "", on});
+  f.push_back({prefix, "excess", on ? number(excess(a, n)) : ""});
+  f.push_back({prefix, "search", on ? (addition ? "addition" : "selection") : "", on});
+  f.push_back({prefix, "coeff", on && !addition ? coeffText(a.origin.coeff) : ""});
+  f.push_back({prefix, "cut", on ? CUT_NAMES[static_cast<int>(a.origin.cut)] : "", on});
+  f.push_back({prefix, "seconds", on ? secondsText(a.origin.seconds) : ""});
   const std::string marks = marksText(a.marks, json ? ',' : ' ');
-  f.push_back({prefix + "ruler", json && on ? "[" + marks + "]" : marks});
+  f.push_back({prefix, "ruler", json && on ? "[" + marks + "]" : marks});
 }
 
 Fields rowFields(const Row& row, bool json) {
   Fields f;
-  f.push_back({"n", number(row.n)});
-  f.push_back({"bound", number(boundMarks(row.n))});
+  f.push_back({"", "n", number(row.n)});
+  f.push_back({"", "bound", number(boundMarks(row.n))});
   answerFields(f, "sparse_", row.sparse, row.n, false, json);
   answerFields(f, "reach_", row.reach, row.n, true, json);
   return f;
@@ -85,7 +86,10 @@ std::string separated(const Fields& f, char sep, bool names) {
   std::string s;
   for (const Field& field : f) {
     if (!s.empty()) s += sep;
-    s += names ? field.name : field.text;
+    if (names)
+      s.append(field.prefix).append(field.name);
+    else
+      s += field.text;
   }
   return s + '\n';
 }
@@ -94,7 +98,7 @@ std::string jsonLine(const Fields& f) {
   std::string s = "{";
   for (const Field& field : f) {
     if (s.size() > 1) s += ',';
-    s += '"' + field.name + "\":";
+    s.append("\"").append(field.prefix).append(field.name).append("\":");
     if (field.text.empty() && !field.quoted)
       s += "null";
     else if (field.quoted)

@@ -26,6 +26,7 @@
 
 #include "addition.h"
 #include "ruler.h"
+#include "run.h"
 #include "selection.h"
 #include "table_progress.h"
 
