@@ -23,7 +23,7 @@ constexpr int DEFAULT_WIDTH = 80;  // where the terminal does not tell
 constexpr char CLEAR_TO_END[] = "\033[K";
 
 std::string clockText(double seconds) {
-  const auto s = static_cast<int64_t>(std::max(0.0, seconds) + 0.5);
+  const auto s = static_cast<int64_t>(std::llround(std::max(0.0, seconds)));
   char buf[32];
   if (s >= 3600)
     std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
