@@ -1,21 +1,42 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # What selvek-table's machinery costs: the CPU time of a table against that of
-# the same searches run alone by selvek, both held to one processor, as the
-# ratio of their mean CPU times (scripts/cpu_ratio.sh, with hyperfine and jq).
-# The portfolio is one whose every search ends on its own (coefficients 0.5
-# and 1 and the addition search, no budget), so that both do the same work:
-# the table's searches, its watch thread, its checks and its rows, against
-# `selvek -sm 199`, `selvek -sm 199 1` and `selvek -am 199`.
+# the same searches run alone by selvek, both held to one processor. The
+# portfolio is one whose every search ends on its own (coefficients 0.5 and 1
+# and the addition search, no budget), so that both do the same searches:
+# the table's, with its watch thread, its checks and its rows, against
+# `selvek -sm 199`, `selvek -sm 199 1` and `selvek -am 199`. The two are run
+# in turn, RUNS times each (default 21), so that the load of a shared machine
+# falls on both alike; printed are the median CPU time (user + system) of
+# each and the median of the ratios of the pairs.
 #
 #   bench/table_overhead.sh [BUILD_DIR [CPU]]
 #
 # BUILD_DIR holds both programs (default build), CPU is the processor both
-# run on (default 0); extra hyperfine options come from HYPERFINE (default
-# "-N -w 2 -r 11").
-set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
+# run on (default 0).
+set -euo pipefail
 build=${1:-build}
 cpu=${2:-0}
-exec sh "$root/scripts/cpu_ratio.sh" ${HYPERFINE:--N -w 2 -r 11} \
-  "taskset -c $cpu $build/selvek-table -q -j 1 -c 0.5,1 -b 0 3-199" \
-  "taskset -c $cpu sh -c '$build/selvek -sm 199 > /dev/null; $build/selvek -sm 199 1 > /dev/null; $build/selvek -am 199 > /dev/null'"
+runs=${RUNS:-21}
+table="taskset -c $cpu $build/selvek-table -q -j 1 -c 0.5,1 -b 0 3-199"
+alone="taskset -c $cpu sh -c '$build/selvek -sm 199; $build/selvek -sm 199 1; $build/selvek -am 199'"
+
+# The CPU seconds of a command and its children, to the millisecond.
+cpu() {
+  local TIMEFORMAT='%3U %3S'
+  { time sh -c "$1" > /dev/null; } 2>&1 | awk '{ print $1 + $2 }'
+}
+
+echo "A: $table"
+echo "B: $alone"
+for _ in $(seq "$runs"); do
+  echo "$(cpu "$table") $(cpu "$alone")"
+done | awk '
+  function median(v, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  { a[NR] = $1; b[NR] = $2; r[NR] = $1 / $2 }
+  END {
+    printf "median CPU seconds: A %.3f, B %.3f over %d runs each\n", median(a, NR), median(b, NR), NR
+    printf "median of the ratios A / B: %.3f\n", median(r, NR)
+  }'

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "addition.h"
+#include "context.h"
 #include "ruler.h"
 #include "run.h"
 #include "selection.h"
@@ -34,7 +35,7 @@ namespace selvek {
 
 namespace {
 
-constexpr auto TICK = std::chrono::milliseconds(20);  // how often the watch looks
+constexpr auto TICK = std::chrono::milliseconds(50);  // how often the watch looks
 constexpr double REDRAW_SECONDS = 0.2;                // how often the progress line is redrawn
 
 double clockSeconds(clockid_t clock) {
@@ -90,7 +91,7 @@ void makePlan(const TableJob& job, std::vector<Planned>& plan, std::vector<Unit>
 // are the run's, under its lock.
 struct Worker {
   pthread_t thread{};
-  std::unique_ptr<Search> search;
+  MappedSearch search;              // as a run without workers lays it out
   std::atomic<bool> cancel{false};  // what its search polls
   clockid_t clock{};                // its thread's processor clock, set before it takes a unit
   long unit = -1;                   // the unit it runs, -1 when none
@@ -139,7 +140,7 @@ class TableRun {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, &mask);
     for (std::size_t w = 0; w < wanted; ++w) {
-      workers_[w].search.reset(new (std::nothrow) Search);
+      workers_[w].search = mapSearch();
       if (!workers_[w].search) break;
       workers_[w].search->cancel = &workers_[w].cancel;
       if (pthread_create(&workers_[w].thread, nullptr, &TableRun::work, this) != 0) break;
@@ -200,6 +201,8 @@ class TableRun {
       ++p.done;
       ++unitsDone_;
       w.unit = -1;
+      // The watch wakes for a number whose searches have all ended.
+      if (p.done < p.units && !stopping_) return true;
     }
     ready_.notify_one();
     return true;
@@ -276,7 +279,7 @@ class TableRun {
         cutSearches();
         rows = readyRows();
         finished = written_ == plan_.size() && (!stopping_ || idle());
-        state = progressState();
+        if (job_.progress) state = progressState();
       }
       if (const int status = writeRows(rows); status >= 0) return status;
       if (finished) return stopping_ ? 128 + stop_->asked() : EXIT_OK;
