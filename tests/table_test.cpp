@@ -254,6 +254,23 @@ TEST(TableCommandLine, OptionsAndTheRange) {
   EXPECT_EQ(parsed({"--version"}).action, TableCommand::Action::version);
 }
 
+// The help text names the defaults that the command line takes.
+TEST(TableCommandLine, TheHelpNamesTheDefaults) {
+  const auto shown = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return std::string(buf);
+  };
+  std::string coeffs;
+  for (const float c : DEFAULT_COEFFS) {
+    if (!coeffs.empty()) coeffs += ',';
+    coeffs += shown(c);
+  }
+  const std::string help = TABLE_USAGE_TEXT;
+  EXPECT_NE(help.find("(default " + coeffs + ")"), std::string::npos) << coeffs;
+  EXPECT_NE(help.find("(default " + shown(DEFAULT_BUDGET) + ")"), std::string::npos);
+}
+
 TEST(TableCommandLine, ErrorsNameWhatIsWrong) {
   const struct {
     std::vector<const char*> args;
