@@ -65,6 +65,22 @@ constexpr std::array<std::array<ByteSums, 256>, 8> BYTE_SUMS = [] {
   return table;
 }();
 
+// The positions of the highest and the lowest set bit of x, which is not 0.
+// std::countl_zero and std::countr_zero work for 0 as well, which costs a
+// test and a move on the plain x86-64 the program is built for; these are
+// one instruction.
+constexpr int highestBit(uint64_t x) {
+  assert(x != 0);
+  return 63 - __builtin_clzll(x);
+}
+static_assert(highestBit(1) == 0 && highestBit(0x8000000000000101u) == 63);
+
+constexpr int lowestBit(uint64_t x) {
+  assert(x != 0);
+  return __builtin_ctzll(x);
+}
+static_assert(lowestBit(0x8000000000000100u) == 8);
+
 // The set bits of x. std::popcount is a library call on the plain x86-64
 // the program is built for; this is a dozen instructions.
 constexpr int bitsIn(uint64_t x) {

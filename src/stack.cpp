@@ -121,7 +121,7 @@ int highestPosition(CandidateStack& s, int r) {
     assert(w >= 0);
     if (words[w] != 0) {
       s.topWord[set] = static_cast<int16_t>(w);
-      return w * 64 + 63 - std::countl_zero(words[w]);
+      return w * 64 + highestBit(words[w]);
     }
   }
 }

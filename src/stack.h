@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "bits.h"
 #include "keys.h"
 #include "ruler.h"
 
@@ -185,16 +186,16 @@ int pushr(CandidateStack& s, const Ruler& r);
 // record in the indexes.
 inline int highestRank(const CandidateStack& s) {
   assert(s.summaryInUse != 0);
-  const int w = 63 - std::countl_zero(s.summaryInUse);
-  const int word = w * 64 + 63 - std::countl_zero(s.ranksSummary[w]);
-  return word * 64 + 63 - std::countl_zero(s.ranksInUse[word]);
+  const int w = highestBit(s.summaryInUse);
+  const int word = w * 64 + highestBit(s.ranksSummary[w]);
+  return word * 64 + highestBit(s.ranksInUse[word]);
 }
 
 inline int lowestRank(const CandidateStack& s) {
   assert(s.summaryInUse != 0);
-  const int w = std::countr_zero(s.summaryInUse);
-  const int word = w * 64 + std::countr_zero(s.ranksSummary[w]);
-  return word * 64 + std::countr_zero(s.ranksInUse[word]);
+  const int w = lowestBit(s.summaryInUse);
+  const int word = w * 64 + lowestBit(s.ranksSummary[w]);
+  return word * 64 + lowestBit(s.ranksInUse[word]);
 }
 
 /// popr of a record in the indexes, once the top one is put in.
