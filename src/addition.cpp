@@ -211,7 +211,7 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
   // distances at a time: the new mark measures d to the mark m + d and to
   // the mark m - d, which is MAX_TAC-1-m + d in the turned set. Every
   // distance is below MAX_TAC (m is admissible), so the run stops there at
-  // the latest.
+  // the latest: the window that holds MAX_TAC has a distance missing.
   int32_t d = p.r.vek + 1;
   const auto covered = [&p, m](int32_t from, uint64_t measured) {
     return measured | p.marks.from(m + from) | p.turned.from(MAX_TAC - 1 - m + from);
@@ -221,7 +221,7 @@ inline int32_t reachWith(const Parent& p, int32_t m) {
     d += PaddedSet::WINDOW;
     run = covered(d, p.measuredFrom(d));
   }
-  return std::min(d + std::countr_zero(~run), MAX_TAC) - 1;
+  return std::min(d + lowestBit(~run), MAX_TAC) - 1;
 }
 
 // The children of one expansion that lie within their bounds, in the order
