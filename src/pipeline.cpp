@@ -30,22 +30,24 @@ Pipeline::~Pipeline() {
   if (request_ != nullptr) request_->forward.store(nullptr);
 }
 
-unsigned Pipeline::start(unsigned wanted) {
+bool Pipeline::start(unsigned wanted) {
   const std::size_t numbers = indexOf(searchedLast_) + 1;
   // Default-initialized: neither array is written here but the flags.
   outcomes_.reset(new (std::nothrow) OutcomeRoom[numbers]);
   ready_.reset(new (std::nothrow) bool[numbers]());
   workers_.reset(new (std::nothrow) Worker[wanted]);
-  if (!outcomes_ || !ready_ || !workers_) return 0;
+  own_ = mapSearch();
+  if (!outcomes_ || !ready_ || !workers_ || !own_) return false;
+  own_->coeff = job_.coeff;
+  own_->cancel = &cancel_;
   wanted_ = wanted;
   if (request_ != nullptr) {
     // Either a request sees the flag, or the flag is set here after it.
     request_->forward.store(&cancel_);
     if (request_->signal.load() != 0) cancel_.store(true);
   }
-  nextRamp_ = std::chrono::steady_clock::now() + WORKER_RAMP;
-  (void)startWorker();
-  return started_;
+  nextRamp_ = std::chrono::steady_clock::now() + ALONE_FIRST;
+  return true;
 }
 
 bool Pipeline::startWorker() {
@@ -73,17 +75,25 @@ const SearchOutcome& Pipeline::take(int64_t k) {
   const std::size_t i = indexOf(k);
   std::unique_lock<std::mutex> hold(mutex_);
   while (!ready_[i]) {
-    if (started_ == wanted_ || next_ > searchedLast_ || cancel_.load(std::memory_order_relaxed)) {
+    const bool more =
+        started_ < wanted_ && next_ <= searchedLast_ && !cancel_.load(std::memory_order_relaxed);
+    if (more && std::chrono::steady_clock::now() >= nextRamp_) {
+      // The workers take numbers meanwhile; the starts need no lock.
+      hold.unlock();
+      for (unsigned add = started_ + 1; add > 0 && started_ < wanted_; --add)
+        if (!startWorker()) wanted_ = started_;
+      nextRamp_ = std::chrono::steady_clock::now() + WORKER_RAMP;
+      hold.lock();
+    } else if (next_ == k) {
+      ++next_;
+      hold.unlock();
+      searchOne(*own_, k);
+      hold.lock();
+    } else if (more) {
+      (void)outcomeReady_.wait_until(hold, nextRamp_);
+    } else {
       outcomeReady_.wait(hold, [&] { return ready_[i]; });
-      break;
     }
-    if (outcomeReady_.wait_until(hold, nextRamp_) != std::cv_status::timeout) continue;
-    // The workers take numbers meanwhile; the starts need no lock.
-    hold.unlock();
-    for (unsigned more = started_; more > 0 && started_ < wanted_; --more)
-      if (!startWorker()) wanted_ = started_;
-    nextRamp_ = std::chrono::steady_clock::now() + WORKER_RAMP;
-    hold.lock();
   }
   return *std::launder(reinterpret_cast<const SearchOutcome*>(outcomes_[i].bytes));
 }
@@ -102,6 +112,25 @@ void* Pipeline::work(void* arg) {
   return nullptr;
 }
 
+void Pipeline::searchOne(Search& s, int64_t k) {
+  // The outcome of k is this thread's from taking k until it is ready.
+  // Every number taken gets its outcome, cancelled too, so the caller
+  // never waits for one that nobody fills.
+  SearchOutcome& o = *new (outcomes_[indexOf(k)].bytes) SearchOutcome;
+  Ruler best = startRuler(job_.mode, k);
+  o.status = searchFn_(s, job_.mode, static_cast<int32_t>(k), best);
+  if (o.status == Status::found) o.length = formatVEK(o.line, best, s.cand.stack);
+  if (o.status == Status::cancelled) o.length = formatVEK(o.line, best, s.waiting);
+  bool awaited = false;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ready_[indexOf(k)] = true;
+    awaited = k == released_;
+  }
+  // Only the caller waits, and only for the lowest number not released.
+  if (awaited) outcomeReady_.notify_one();
+}
+
 void Pipeline::searchAll(Search& s) {
   for (;;) {
     int64_t k = 0;
@@ -110,22 +139,7 @@ void Pipeline::searchAll(Search& s) {
       if (stop_ || next_ > searchedLast_) return;
       k = next_++;
     }
-    // The outcome of k is this worker's from taking k until it is ready.
-    // Every number taken gets its outcome, cancelled too, so the caller
-    // never waits for one that nobody fills.
-    SearchOutcome& o = *new (outcomes_[indexOf(k)].bytes) SearchOutcome;
-    Ruler best = startRuler(job_.mode, k);
-    o.status = searchFn_(s, job_.mode, static_cast<int32_t>(k), best);
-    if (o.status == Status::found) o.length = formatVEK(o.line, best, s.cand.stack);
-    if (o.status == Status::cancelled) o.length = formatVEK(o.line, best, s.waiting);
-    bool awaited = false;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      ready_[indexOf(k)] = true;
-      awaited = k == released_;
-    }
-    // Only the caller waits, and only for the lowest number not released.
-    if (awaited) outcomeReady_.notify_one();
+    searchOne(s, k);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 
+#include "context.h"
 #include "interrupt.h"
 #include "ruler.h"
 #include "run.h"
@@ -21,50 +22,57 @@
 
 namespace selvek {
 
-// The numbers of a multiple run, searched by workers and taken in order by
-// the calling thread, which writes them. A worker takes the lowest number not
-// yet taken, so the numbers finish roughly in order. There is an outcome for
-// every number searched (at most MAX_TAC - 3 of them), so a worker never
-// waits for the caller, and the caller is woken only when the number it
-// waits for is done. The workers start one at first, then more as the run
-// lasts (see take); each takes the memory of its context as it starts and
-// sets the context up on its own thread, so that the contexts' first pages
-// are touched at once and not one after another. Nothing throws: when
-// memory or threads run short, fewer workers run, or none and the caller
-// searches on its own thread. A request to stop reaches the workers'
-// searches at once (the request sets their flag too), and a worker hands the
-// caller the best so far; the workers keep the stop signals blocked, so that
-// their handler runs on the caller's thread.
+// The numbers of a multiple run, searched in increasing order by the calling
+// thread and by workers, and taken in order by the caller, which writes them.
+// A short table costs less on one thread than the workers' starts and the
+// first touches of their contexts (some 470 page faults for a pool that
+// fills), so the workers start as the run goes on (see take), and the caller
+// searches on its own context every number that no worker has taken when it
+// needs it: the first numbers, and those that come while new workers wait for
+// a processor. A worker takes the lowest number not yet taken, so the
+// numbers finish roughly in order. There is an outcome for every number
+// searched (at most MAX_TAC - 3 of them), so a worker never waits for the
+// caller, and the caller is woken only when the number it waits for is done.
+// A worker takes the memory of its context as it starts and sets the context
+// up on its own thread, so that the contexts' first pages are touched at
+// once and not one after another. Nothing throws: when memory or threads run
+// short, fewer workers run, or none and the caller searches every number. A
+// request to stop reaches every search at once (the request sets their flag
+// too), and a worker hands the caller the best so far; the workers keep the
+// stop signals blocked, so that their handler runs on the caller's thread.
 class Pipeline {
  public:
-  // The numbers of job from first on.
-  Pipeline(const Job& job, int64_t first, SearchFn searchFn, StopRequest* request)
+  Pipeline(const Job& job, SearchFn searchFn, StopRequest* request)
       : job_(job),
-        first_(first),
-        next_(first),
-        released_(first),
+        first_(firstNumber(job)),
+        next_(firstNumber(job)),
+        released_(firstNumber(job)),
         searchedLast_(lastSearched(job)),
         searchFn_(searchFn),
         request_(request) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // How long take lets the workers run before it doubles them once more.
+  // How long the caller searches alone before the first worker starts, and
+  // how long after each start of workers take lets them run before it
+  // doubles the threads that search once more.
+  static constexpr std::chrono::microseconds ALONE_FIRST{1000};
   static constexpr std::chrono::microseconds WORKER_RAMP{250};
 
   // Stops the workers: running searches are cancelled.
   ~Pipeline();
 
-  // Starts the first worker, with the memory of its own search context,
-  // and returns how many run (0 or 1); take starts the others, up to
-  // `wanted` in all.
-  unsigned start(unsigned wanted);
+  // Sets up the outcomes and the caller's own context, for up to `wanted`
+  // workers; false when there is no memory for them.
+  bool start(unsigned wanted);
 
-  // The outcome of k, the lowest number not released, once it is known.
-  // It stays the caller's until it releases k. While numbers are still to be
-  // taken, every WORKER_RAMP of the run it doubles the workers (up to the
-  // number wanted): a short table is done before most of them would have
-  // paid for their start and their context.
+  // The outcome of k, the lowest number not released, once it is known:
+  // searched here when no worker has taken it. It stays the caller's until
+  // it releases k. While numbers are still to be taken, once the run has
+  // lasted ALONE_FIRST and then every WORKER_RAMP, it doubles the threads
+  // that search, the caller's counted (up to `wanted` workers): a short
+  // table is done before most of them would have paid for their start and
+  // their context.
   const SearchOutcome& take(int64_t k);
 
   // The caller is done with k's outcome.
@@ -84,7 +92,7 @@ class Pipeline {
     pthread_t thread{};
   };
 
-  // Room for the outcome of a number, which the worker that searches it
+  // Room for the outcome of a number, which the thread that searches it
   // constructs: its memory is first touched there.
   struct alignas(SearchOutcome) OutcomeRoom {
     unsigned char bytes[sizeof(SearchOutcome)];
@@ -100,6 +108,10 @@ class Pipeline {
   // is no memory or no thread for it.
   bool startWorker();
 
+  // Searches k, which this thread has taken, on s, and makes its outcome
+  // known.
+  void searchOne(Search& s, int64_t k);
+
   void searchAll(Search& s);
 
   const Job& job_;
@@ -108,13 +120,14 @@ class Pipeline {
   bool stop_ = false;
   std::atomic<bool> cancel_{false};
   const int64_t first_;         // the first number searched
-  int64_t next_;                // lowest number not taken by a worker
+  int64_t next_;                // lowest number not taken
   int64_t released_;            // lowest number not released
   const int64_t searchedLast_;  // the last number searched; those above repeat it
   const SearchFn searchFn_;
   StopRequest* const request_;               // nullptr: nobody asks the run to stop
   std::unique_ptr<OutcomeRoom[]> outcomes_;  // one per number searched, from first_
   std::unique_ptr<bool[]> ready_;            // per number: its outcome is constructed and known
+  MappedSearch own_;                         // the caller's context
   std::unique_ptr<Worker[]> workers_;
   unsigned wanted_ = 0;   // the workers there may be, the size of workers_
   unsigned started_ = 0;  // workers running, the first ones of workers_ (the caller's alone)

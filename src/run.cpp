@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstddef>
@@ -22,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -143,53 +141,6 @@ class OwnSearches {
   SearchOutcome o_;
 };
 
-// The searches of a multiple run on workers. A short table costs less on one
-// thread than the workers' starts and contexts would, so the caller searches
-// the first numbers on its own context, and only once they have taken
-// OWN_FIRST does it hand the rest to a pipeline; when that cannot start
-// (no memory or no thread), the caller goes on alone.
-class SharedSearches {
- public:
-  SharedSearches(const Job& job, SearchFn searchFn, StopRequest* stop, std::FILE* err,
-                 unsigned workers)
-      : job_(job),
-        searchFn_(searchFn),
-        stop_(stop),
-        workers_(workers),
-        own_(job, searchFn, stop, err),
-        handAt_(std::chrono::steady_clock::now() + OWN_FIRST) {}
-
-  // Whether the caller's context could be had.
-  bool ready() const {
-    return own_.ready();
-  }
-
-  const SearchOutcome& take(int64_t k) {
-    if (!handed_ && std::chrono::steady_clock::now() >= handAt_) {
-      handed_ = true;
-      pipeline_.emplace(job_, k, searchFn_, stop_);
-      if (pipeline_->start(workers_) == 0) pipeline_.reset();
-    }
-    return pipeline_ ? pipeline_->take(k) : own_.take(k);
-  }
-
-  void release(int64_t k) {
-    if (pipeline_) pipeline_->release(k);
-  }
-
- private:
-  static constexpr std::chrono::microseconds OWN_FIRST{1000};
-
-  const Job& job_;
-  const SearchFn searchFn_;
-  StopRequest* const stop_;
-  const unsigned workers_;
-  OwnSearches own_;
-  const std::chrono::steady_clock::time_point handAt_;
-  bool handed_ = false;  // the pipeline has been tried
-  std::optional<Pipeline> pipeline_;
-};
-
 // The one place that decides what a run writes: the outcomes of job's
 // numbers taken from searches in increasing order, each number's line as
 // soon as it is known, the line of the last number searched repeated for
@@ -221,10 +172,8 @@ int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers
                 StopRequest* stop) {
   if (firstNumber(job) > job.n) return EXIT_OK;
   if (workers > 1 && job.multiple && !job.debug) {
-    SharedSearches shared(job, searchFn, stop, err, workers);
-    if (shared.ready()) return writeOutcomes(job, shared, stop, out, err);
-    Pipeline pipeline(job, firstNumber(job), searchFn, stop);
-    if (pipeline.start(workers) > 0) return writeOutcomes(job, pipeline, stop, out, err);
+    Pipeline pipeline(job, searchFn, stop);
+    if (pipeline.start(workers)) return writeOutcomes(job, pipeline, stop, out, err);
   }
   OwnSearches own(job, searchFn, stop, err);
   if (!own.ready()) return outOfMemory(err);
