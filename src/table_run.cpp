@@ -4,7 +4,10 @@
 // calling thread is the writer and the watch: every tick it cuts the
 // searches that have used up their budget (by the processor clock of their
 // worker), hands a stop request on to the running searches, writes the rows
-// that are done in order, and redraws the progress line.
+// that are done in order, and redraws the progress line. Nothing wakes it
+// between ticks: a wake-up for every number done costs a table of short
+// searches several per cent of its processor time (the worker's caches, on
+// a processor the two share), and a row written a tick late costs nothing.
 
 #include "table_run.h"
 
@@ -15,13 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "addition.h"
@@ -201,10 +204,7 @@ class TableRun {
       ++p.done;
       ++unitsDone_;
       w.unit = -1;
-      // The watch wakes for a number whose searches have all ended.
-      if (p.done < p.units && !stopping_) return true;
     }
-    ready_.notify_one();
     return true;
   }
 
@@ -273,8 +273,7 @@ class TableRun {
       bool finished = false;
       ProgressState state;
       {
-        std::unique_lock<std::mutex> hold(mutex_);
-        ready_.wait_for(hold, TICK);
+        std::lock_guard<std::mutex> hold(mutex_);
         if (failed_) return reportFailure();
         cutSearches();
         rows = readyRows();
@@ -289,6 +288,7 @@ class TableRun {
         progress_.draw(err_, state);
         drawn = state.elapsed;
       }
+      std::this_thread::sleep_for(TICK);
     }
   }
 
@@ -331,7 +331,6 @@ class TableRun {
   std::vector<Planned> plan_;
   std::vector<Unit> units_;
   std::mutex mutex_;
-  std::condition_variable ready_;  // a search ended
   std::unique_ptr<Worker[]> workers_;
   unsigned started_ = 0;     // threads created
   unsigned joined_ = 0;      // threads that have claimed their worker

@@ -1,9 +1,9 @@
 // The run of a ruler table: for each N, a portfolio of searches (selection
 // with a few coefficients, and addition) on worker threads, each with a
 // budget of processor time, after which it gives its best ruler so far; the
-// rows written in increasing N as soon as each and those before it are done,
-// each checked first; a progress line on a terminal; and an interrupt that
-// keeps what was found.
+// rows written in increasing N within a tick (a twentieth of a second) of
+// each and those before it being done, each checked first; a progress line
+// on a terminal; and an interrupt that keeps what was found.
 #pragma once
 
 #include <cstdint>
