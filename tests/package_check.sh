@@ -4,9 +4,10 @@
 # library), their manual pages gzipped, README.md, the copyright file and
 # CHANGELOG as the changelog; the .tar.gz, named with the architecture ARCH,
 # holds the programs, the pages, README.md and LICENSE. The program runs from
-# the .deb's unpacked files and prints the package's version, which the manual
-# page's title line and the newest entry of CHANGELOG name too. The environment
-# names the programs and pages: PROGRAMS, PAGES (relative to SOURCE).
+# the .deb's unpacked files and prints the package's version, as selvek-table
+# does, which the manual pages' title lines and the newest entry of CHANGELOG
+# name too. The environment names the programs and pages: PROGRAMS, PAGES
+# (relative to SOURCE).
 set -eu
 scratch=$1 arch=$2
 . "$(dirname "$0")/package_common.sh"
@@ -56,7 +57,13 @@ cmp "$scratch/expected" "$scratch/actual" || fail "the program does not print th
 line=$("$root/usr/bin/selvek" -s 10)
 [ "$line" = "vek(10): (t= 6 s=0) [ 0, 2, 3, 4, 9,10] (corr = 0.333333 ave = 10.000000)" ] ||
   fail "unexpected search result: $line"
-grep -q "^\.TH SELVEK 1 [^ ]* \"selvek v$version\"" "$SOURCE/docs/selvek.1" ||
-  fail "the manual page's title line does not name version v$version"
+[ "$("$root/usr/bin/selvek-table" --version)" = "selvek-table (selvek) v$version" ] ||
+  fail "selvek-table does not print the package's version $version"
+for page in $PAGES; do
+  name=${page##*/}
+  title=$(printf '%s' "${name%.*}" | tr '[:lower:]' '[:upper:]')
+  grep -q "^\.TH $title ${name##*.} [^ ]* \"selvek v$version\"" "$SOURCE/$page" ||
+    fail "the title line of $page does not name version v$version"
+done
 [ "$(sed -n '1s/^selvek (\([^)]*\)).*/\1/p' "$SOURCE/CHANGELOG")" = "$version" ] ||
   fail "the newest entry of CHANGELOG is not version $version"
