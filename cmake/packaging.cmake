@@ -113,7 +113,9 @@ candidates: selection removes marks from the full ruler one at a time,
 addition adds a mark at the shortest length not yet measured. A multiple
 run searches every reach from 3 up to N on worker threads, one for each
 available processor, and prints the best ruler found for each as a line
-of text.")
+of text. selvek-table runs the searches as a portfolio for every reach of
+a range, each under a budget of processor time, and writes a table of the
+best rulers found, each checked from its marks.")
 set(CPACK_PACKAGE_CONTACT "${SELVEK_PACKAGE_CONTACT}")
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_STRIP_FILES ON)
