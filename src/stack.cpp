@@ -53,6 +53,8 @@ void link(CandidateStack& s, int slot) {
   first = static_cast<int16_t>(slot + 1);
 }
 
+}  // namespace
+
 void unlink(CandidateStack& s, int slot) {
   const int before = s.prev[slot];
   const int after = s.next[slot];
@@ -62,6 +64,8 @@ void unlink(CandidateStack& s, int slot) {
     s.head[keyBucket(s.key[slot])] = static_cast<int16_t>(after + 1);
   if (after >= 0) s.prev[after] = static_cast<int16_t>(before);
 }
+
+namespace {
 
 // Rank index.
 
@@ -130,20 +134,27 @@ int highestPosition(CandidateStack& s, int r) {
 
 namespace {
 
-// Puts the record at position i, of rank r, into both indexes.
-inline void enterAt(CandidateStack& s, int i, int r) {
-  link(s, s.rstack[static_cast<std::size_t>(i)]);
-  enterRank(s, i, r);
+// Puts the run's records below the position end into the rank index.
+[[gnu::noinline]] void enterRecords(CandidateStack& s, int end) {
+  for (int i = s.ranked; i < end; ++i) enterRank(s, i, s.rank[i]);
+  s.ranked = end;
+}
+
+// The same, inline where the run is mostly empty or the top alone.
+inline void enterRun(CandidateStack& s, int end) {
+  if (s.ranked < end) enterRecords(s, end);
 }
 
 }  // namespace
 
-void settleTop(CandidateStack& s) {
-  assert(s.unsettled);
-  s.unsettled = false;
-  const int position = s.stack - 1;
-  const Ruler& r = at(s, position);
-  enterAt(s, position, rankOf(r.vek, r.t));
+void settleRun(CandidateStack& s) {
+  enterRun(s, s.stack);
+}
+
+void linkTop(CandidateStack& s) {
+  assert(s.unlinked && s.stack > 0);
+  s.unlinked = false;
+  link(s, s.rstack[static_cast<std::size_t>(s.stack - 1)]);
 }
 
 int pushr(CandidateStack& s, const Ruler& r) {
@@ -161,8 +172,9 @@ inline void removeAt(CandidateStack& s, int i) {
   leaveRank(s, i);
 }
 
-// popr of the record at position i.
+// popr of the record at position i, with every record in both indexes.
 inline int popAt(CandidateStack& s, int i) {
+  assert(s.ranked == s.stack && !s.unlinked);
   const int top = s.stack - 1;
   removeAt(s, i);
   if (i != top) {
@@ -176,6 +188,7 @@ inline int popAt(CandidateStack& s, int i) {
     std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
   }
   note(s, popped);
+  s.ranked = top;
   return --s.stack;
 }
 
@@ -183,7 +196,8 @@ inline int popAt(CandidateStack& s, int i) {
 
 int popIndexed(CandidateStack& s, int selector) {
   assert(s.pending != filling && s.stack > 0);
-  settle(s);
+  if (s.unlinked) linkTop(s);
+  enterRun(s, s.stack);
   // The top record, the highest position, is the pick whenever it holds the
   // rank asked for, as it mostly does in the long selection searches.
   const int top = s.stack - 1;
@@ -198,35 +212,39 @@ int popIndexed(CandidateStack& s, int selector) {
 bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   assert(s.stack == MAX_STACK && s.pending != filling && hasRank(vek, t));
   const int own = rankOf(vek, t);  // better is a higher rank
-  // The lowest rank in the indexes; a full stack holds records there even
-  // with its top outside.
+  // The run but its top goes into the rank index. The lowest rank there; a
+  // full stack holds records there even with its top outside. The top's key
+  // goes into its chain only where the top moves.
+  const int top = s.stack - 1;
+  enterRun(s, top);
   const int low = lowestRank(s);
-  if (s.unsettled) {
-    // The top record, outside the indexes, is the worst if no record in them
-    // ranks lower (ties go to it, the highest position). Otherwise, when the
-    // worst leaves, the top record takes its position and enters the
-    // indexes there, where a pop would leave it; when the worst stays, the
+  if (s.ranked == top) {
+    // The top record, outside the rank index, is the worst if no record in
+    // it ranks lower (ties go to it, the highest position). Otherwise, when
+    // the worst leaves, the top record takes its position and enters the
+    // index there, where a pop would leave it; when the worst stays, the
     // top record enters above it, and low stays the lowest rank.
-    const int top = s.stack - 1;
-    const Ruler& r = at(s, top);
-    const int topRank = rankOf(r.vek, r.t);
+    const int topRank = s.rank[top];
     if (topRank <= low) {
       if (own <= topRank) return false;  // it stays on top
-      (void)popUnsettledTop(s);
+      (void)popTop(s);
       return true;
     }
     if (own > low) {
       const int i = highestPosition(s, low);
       removeAt(s, i);
       std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
-      s.unsettled = false;
-      enterAt(s, i, topRank);
+      if (s.unlinked) link(s, s.rstack[static_cast<std::size_t>(i)]);
+      s.unlinked = false;
+      enterRank(s, i, topRank);
       note(s, popped);
+      s.ranked = top;
       --s.stack;
       return true;
     }
-    settleTop(s);
+    enterRun(s, s.stack);
   }
+  if (s.unlinked) linkTop(s);  // the top may move
   const int i = highestPosition(s, low);
   if (own > low) {
     (void)popAt(s, i);
@@ -235,7 +253,6 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   // The worst stays, where popping it and pushing it back would leave it: on
   // top, and the top record in its position. That order decides later ties, so
   // it is kept; the key chains are not touched, since no chain order shows.
-  const int top = s.stack - 1;
   if (i == top) return false;
   const uint16_t topRank = s.rank[top];
   const int worstSet = s.bucketOf[low] - 1, topSet = s.bucketOf[topRank] - 1;

@@ -112,11 +112,15 @@ enum Pending : uint8_t {
 //   set of ranks in use. The best record is the highest position of the
 //   highest rank in use, the worst the highest position of the lowest rank:
 //   min and max break ties towards the highest index in the same way.
-// The record pushed last may wait outside both (unsettled): a pop that takes
-// it, as the next pop of the long selection searches mostly does, then
-// leaves them as they are; an eviction puts it in at the position the worst
-// record leaves (or takes or keeps it, when it is the worst itself), and any
-// other step puts it in first.
+// The records pushed last may wait outside the rank index, as the run: the
+// top positions from ranked on, whose ranks never fall from one position to
+// the next, so that the best of them is the top. The long selection searches
+// go depth first, pushing children better than every waiting record and
+// popping the best, so most records enter and leave the run without the
+// index. A push that would break the order, a pop that finds the pick in
+// the index or among several in the run, and an eviction put the run in
+// first. The record pushed last may also wait outside the key chains
+// (unlinked) until the next push, which a pop that takes it never needs.
 // Everything is fixed-size; a search never allocates. Only the small tables
 // are initialized: the records and the per-cell and per-set entries are
 // written before they are read, so a stack can be allocated without
@@ -127,10 +131,8 @@ struct CandidateStack {
 
   int16_t spare = 0;          // the cell outside rstack, holding the taken record
   Pending pending = nothing;  // kept up to date only in builds with assertions
-  // The top record is waiting but not in the indexes yet: a search often
-  // pops the record it pushed last, and then it never needs to be there.
-  // Other steps put it in (settle, evict).
-  bool unsettled = false;
+  int32_t ranked = 0;         // positions in the rank index: [0, ranked); the run above
+  bool unlinked = false;      // the top record is not in the key chains
 
   uint64_t key[MAX_STACK + 1];     // identity key of the record in each waiting cell
   int16_t next[MAX_STACK + 1];     // next cell in the same key chain, -1 at its end
@@ -168,11 +170,18 @@ inline void note([[maybe_unused]] CandidateStack& s, [[maybe_unused]] Pending wh
 #endif
 }
 
-/// Pops the top record, which its commit left out of the indexes: they stay
-/// as they are.
-inline int popUnsettledTop(CandidateStack& s) {
-  assert(s.unsettled && s.stack > 0);
-  s.unsettled = false;
+/// Takes the key of the record in slot out of its chain.
+void unlink(CandidateStack& s, int slot);
+
+/// Pops the top record, which lies in the run: the rank index stays as it
+/// is.
+inline int popTop(CandidateStack& s) {
+  assert(s.ranked < s.stack);
+  const int top = s.stack - 1;
+  if (s.unlinked)
+    s.unlinked = false;
+  else
+    unlink(s, s.rstack[static_cast<std::size_t>(top)]);
   note(s, popped);
   return --s.stack;
 }
@@ -198,7 +207,7 @@ inline int lowestRank(const CandidateStack& s) {
   return word * 64 + lowestBit(s.ranksInUse[word]);
 }
 
-/// popr of a record in the indexes, once the top one is put in.
+/// popr of a record in the rank index, once the run is put in.
 int popIndexed(CandidateStack& s, int selector);
 
 /// Removes the best (POP_BEST) or worst (POP_WORST) record: it is exchanged
@@ -209,17 +218,18 @@ int popIndexed(CandidateStack& s, int selector);
 inline int popr(CandidateStack& s, int selector) {
   assert(s.pending != filling);
   if (s.stack < 1) return -2;
-  if (s.unsettled) {
-    // The top record goes if it ranks at least as high (as low) as every
-    // other, ties going to it as the highest position; the indexes never
-    // held it and stay as they are.
-    const Ruler& r = at(s, s.stack - 1);
-    const int own = rankOf(r.vek, r.t);
-    const bool alone = s.summaryInUse == 0;  // no other record waits
-    const bool taken = alone || (selector == POP_BEST    ? own >= highestRank(s)
-                                 : selector == POP_WORST ? own <= lowestRank(s)
-                                                         : true);
-    if (taken) return popUnsettledTop(s);
+  const int top = s.stack - 1;
+  if (s.ranked <= top) {
+    // The top record, the best of the run, goes if it ranks at least as
+    // high as every record in the index, ties going to it as the highest
+    // position; for the worst, it must be alone in the run and rank at least
+    // as low. The rank index never held it and stays as it is.
+    const int own = s.rank[top];
+    const bool alone = s.ranked == 0;  // the index is empty
+    const bool taken = selector == POP_BEST    ? alone || own >= highestRank(s)
+                       : selector == POP_WORST ? s.ranked == top && (alone || own <= lowestRank(s))
+                                               : true;
+    if (taken) return popTop(s);
   }
   return popIndexed(s, selector);
 }
@@ -234,20 +244,17 @@ inline const Ruler& take(CandidateStack& s) {
   return s.cells[s.spare];
 }
 
-/// Puts the top record, whose commit left it out, into the indexes.
-/// Requires an unsettled top.
-void settleTop(CandidateStack& s);
+/// Puts the run's records into the rank index.
+void settleRun(CandidateStack& s);
 
-/// Puts the top record into the indexes if its commit left it out.
-inline void settle(CandidateStack& s) {
-  if (s.unsettled) settleTop(s);
-}
+/// Puts the top record's key into its chain if its commit left it out.
+void linkTop(CandidateStack& s);
 
 /// True when a waiting record has identity key k and satisfies same.
-/// Requires a settled stack.
+/// Requires every key in its chain.
 template <class Same>
 bool holds(const CandidateStack& s, uint64_t k, Same same) {
-  assert(!s.unsettled);
+  assert(!s.unlinked);
   for (int c = s.head[keyBucket(k)] - 1; c >= 0; c = s.next[c])
     if (s.key[c] == k && same(s.cells[c])) return true;
   return false;
@@ -261,15 +268,20 @@ inline Ruler& freeSlot(CandidateStack& s) {
   return s.cells[s.rstack[static_cast<std::size_t>(s.stack)]];
 }
 
-/// Makes the record written into freeSlot a waiting one, with identity key k.
-/// Requires a freeSlot since the last pop or commit, on a settled stack.
+/// Makes the record written into freeSlot a waiting one, with identity key k,
+/// on top of the run; a run it would break goes into the rank index first.
+/// Requires a freeSlot since the last pop or commit, every key in its chain.
 inline void commit(CandidateStack& s, uint64_t k) {
-  assert(s.pending == filling && s.stack < MAX_STACK && !s.unsettled);
+  assert(s.pending == filling && s.stack < MAX_STACK && !s.unlinked);
   note(s, nothing);
   const int cell = s.rstack[static_cast<std::size_t>(s.stack)];
-  assert(hasRank(s.cells[cell].vek, s.cells[cell].t));
+  const Ruler& r = s.cells[cell];
+  assert(hasRank(r.vek, r.t));
+  const int own = rankOf(r.vek, r.t);
+  if (s.ranked < s.stack && s.rank[s.stack - 1] > own) settleRun(s);
   s.key[cell] = k;
-  s.unsettled = true;
+  s.rank[s.stack] = static_cast<uint16_t>(own);
+  s.unlinked = true;
   ++s.stack;
 }
 
@@ -283,7 +295,7 @@ inline void commit(CandidateStack& s, uint64_t k) {
 template <class Same, class Build>
 int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
   if (s.stack >= MAX_STACK) return -1;
-  settle(s);
+  if (s.unlinked) linkTop(s);
   if (holds(s, key, same)) return 0;
   build(freeSlot(s));
   commit(s, key);

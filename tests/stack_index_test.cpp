@@ -20,38 +20,46 @@ bool hasBit(const uint64_t* words, int i) {
   return (words[i >> 6] >> (i & 63) & 1) != 0;
 }
 
-// The indexes hold exactly the waiting records outside the unsettled top:
-// each in the key chain of its key, once, and its position in the set of its
-// rank and in no other, below the set's bound; the ranks in use and their
-// summaries are those of these records. A fault here may take many steps to
-// change a pop, so it is looked for directly.
+// The key chains hold exactly the waiting records but an unlinked top, each
+// once in the chain of its key; the rank index holds the positions below the
+// run, each in the set of its rank and in no other, below the set's bound,
+// and the ranks in use and their summaries are those of these records; the
+// run's ranks never fall. A fault here may take many steps to change a pop,
+// so it is looked for directly.
 void expectSoundIndexes(const CandidateStack& s, int step) {
-  const int indexed = s.stack - (s.unsettled ? 1 : 0);
+  const int linked = s.stack - (s.unlinked ? 1 : 0);
+  ASSERT_TRUE(s.ranked >= 0 && s.ranked <= s.stack) << "step " << step;
   std::vector<int> members(MAX_STACK, 0);  // per set
   std::vector<bool> rankSeen(RANKS, false);
-  for (int p = 0; p < indexed; ++p) {
+  for (int p = 0; p < s.stack; ++p) {
     const int cell = s.rstack[static_cast<std::size_t>(p)];
     const Ruler& r = s.cells[cell];
     const int rank = rankOf(r.vek, r.t);
     ASSERT_EQ(s.rank[p], rank) << "step " << step << " position " << p;
+    if (p < linked) {
+      int found = 0;  // times the cell is in the chain of its key
+      for (int c = s.head[keyBucket(s.key[cell])] - 1, before = -1; c >= 0;
+           before = c, c = s.next[c]) {
+        ASSERT_EQ(s.prev[c], before) << "step " << step;
+        found += c == cell ? 1 : 0;
+      }
+      ASSERT_EQ(found, 1) << "step " << step << " position " << p;
+    }
+    if (p >= s.ranked) {
+      ASSERT_TRUE(p == s.ranked || s.rank[p - 1] <= rank) << "step " << step << " position " << p;
+      continue;
+    }
     const int set = s.bucketOf[rank] - 1;
     ASSERT_GE(set, 0) << "step " << step << " position " << p;
     ASSERT_TRUE(hasBit(s.positions[set], p) && s.topWord[set] >= p >> 6) << "step " << step;
     ASSERT_TRUE(hasBit(s.ranksInUse, rank)) << "step " << step << " rank " << rank;
     ++members[static_cast<std::size_t>(set)];
     rankSeen[static_cast<std::size_t>(rank)] = true;
-    int found = 0;  // times the cell is in the chain of its key
-    for (int c = s.head[keyBucket(s.key[cell])] - 1, before = -1; c >= 0;
-         before = c, c = s.next[c]) {
-      ASSERT_EQ(s.prev[c], before) << "step " << step;
-      found += c == cell ? 1 : 0;
-    }
-    ASSERT_EQ(found, 1) << "step " << step << " position " << p;
   }
   int chained = 0;
   for (int b = 0; b < KEY_BUCKETS; ++b)
     for (int c = s.head[b] - 1; c >= 0; c = s.next[c]) ++chained;
-  ASSERT_EQ(chained, indexed) << "step " << step;
+  ASSERT_EQ(chained, linked) << "step " << step;
   for (int w = 0; w < RANK_WORDS; ++w) {
     for (uint64_t bits = s.ranksInUse[w]; bits != 0; bits &= bits - 1) {
       const int rank = w * 64 + std::countr_zero(bits);
@@ -162,6 +170,43 @@ TEST(StackIndex, TheWholeRankRangeAgreesWithScans) {
 TEST(StackIndex, FullStackAgreesWithScans) {
   runRandom({3, 9000, 4000, 9, 9, 85});
   runRandom({4, 9000, 5000, MAX_TAC - 1, MAX_TAC, 85});
+}
+
+// The selection search's pattern: a popped record's children, one mark
+// fewer, rank above every waiting record, and the best is popped while many
+// wait, the worst otherwise, so long runs form at the top and are broken by
+// worst pops and by children of records from deep inside the stack. Few
+// distinct marks make duplicates and ties frequent.
+TEST(StackIndex, DepthFirstRunsAgreeWithScans) {
+  std::mt19937 rng(7);
+  const auto draw = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+  const auto child = [&draw](int t) {
+    Ruler r{};
+    r.vek = 5;
+    r.t = t;
+    for (int i = 0; i < r.t; ++i) r.tac[i] = static_cast<Mark>(draw(0, 2));
+    return r;
+  };
+  Pair p;
+  for (int i = 0; i < 4; ++i) {
+    const Ruler r = child(40);
+    ASSERT_EQ(admitCopy(*p.fast, r), linear::pushr(*p.plain, r));
+  }
+  for (int step = 0; step < 30000 && p.fast->stack > 0; ++step) {
+    const int selector = p.fast->stack > 300 ? POP_BEST : POP_WORST;
+    const int i = popr(*p.fast, selector);
+    ASSERT_EQ(i, linear::popr(*p.plain, selector)) << "pop at step " << step;
+    const int t = at(*p.fast, i).t;
+    (void)take(*p.fast);
+    for (int c = draw(0, 3); c > 0 && t > 1; --c) {
+      const Ruler r = child(t - 1);
+      ASSERT_EQ(admitCopy(*p.fast, r), linear::pushr(*p.plain, r)) << "push at step " << step;
+    }
+    p.expectSameOrder(step);
+    if (testing::Test::HasFatalFailure()) return;
+  }
 }
 
 // A newcomer that does not rank above the worst record leaves the worst on
