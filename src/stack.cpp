@@ -43,30 +43,6 @@ void swap(int i, int j, Ruler* rs) {
 
 namespace {
 
-// Duplicate index.
-
-void link(CandidateStack& s, int slot) {
-  int16_t& first = s.head[keyBucket(s.key[slot])];
-  s.next[slot] = static_cast<int16_t>(first - 1);
-  s.prev[slot] = -1;
-  if (first > 0) s.prev[first - 1] = static_cast<int16_t>(slot);
-  first = static_cast<int16_t>(slot + 1);
-}
-
-}  // namespace
-
-void unlink(CandidateStack& s, int slot) {
-  const int before = s.prev[slot];
-  const int after = s.next[slot];
-  if (before >= 0)
-    s.next[before] = static_cast<int16_t>(after);
-  else
-    s.head[keyBucket(s.key[slot])] = static_cast<int16_t>(after + 1);
-  if (after >= 0) s.prev[after] = static_cast<int16_t>(before);
-}
-
-namespace {
-
 // Rank index.
 
 void setBit(uint64_t* words, int i) {

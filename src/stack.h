@@ -170,8 +170,30 @@ inline void note([[maybe_unused]] CandidateStack& s, [[maybe_unused]] Pending wh
 #endif
 }
 
+// Duplicate index: the key chains.
+
+/// Puts the key of the record in slot at the head of its chain.
+inline void link(CandidateStack& s, int slot) {
+  int16_t& first = s.head[keyBucket(s.key[slot])];
+  s.next[slot] = static_cast<int16_t>(first - 1);
+  s.prev[slot] = -1;
+  if (first > 0) s.prev[first - 1] = static_cast<int16_t>(slot);
+  first = static_cast<int16_t>(slot + 1);
+}
+
 /// Takes the key of the record in slot out of its chain.
-void unlink(CandidateStack& s, int slot);
+inline void unlink(CandidateStack& s, int slot) {
+  const int before = s.prev[slot];
+  const int after = s.next[slot];
+  if (before >= 0)
+    s.next[before] = static_cast<int16_t>(after);
+  else
+    s.head[keyBucket(s.key[slot])] = static_cast<int16_t>(after + 1);
+  if (after >= 0) s.prev[after] = static_cast<int16_t>(before);
+}
+
+/// Puts the top record's key into its chain, which its commit left out.
+void linkTop(CandidateStack& s);
 
 /// Pops the top record, which lies in the run: the rank index stays as it
 /// is.
@@ -246,9 +268,6 @@ inline const Ruler& take(CandidateStack& s) {
 
 /// Puts the run's records into the rank index.
 void settleRun(CandidateStack& s);
-
-/// Puts the top record's key into its chain if its commit left it out.
-void linkTop(CandidateStack& s);
 
 /// True when a waiting record has identity key k and satisfies same.
 /// Requires every key in its chain.
