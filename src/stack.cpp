@@ -66,6 +66,7 @@ void enterRank(CandidateStack& s, int position, int r) {
     }
     s.bucketOf[r] = static_cast<uint16_t>(set + 1);
     setBit(s.ranksInUse, r);
+    s.highest = -1;
     setBit(s.ranksSummary, r >> 6);
     s.summaryInUse |= uint64_t{1} << (r >> 12);
     s.topWord[set] = 0;
@@ -85,6 +86,7 @@ void enterRank(CandidateStack& s, int position, int r) {
     s.freeSets[s.freeCount++] = static_cast<int16_t>(set);
     s.bucketOf[r] = 0;
     clearBit(s.ranksInUse, r);
+    s.highest = -1;
     if (s.ranksInUse[r >> 6] == 0) {
       clearBit(s.ranksSummary, r >> 6);
       if (s.ranksSummary[r >> 12] == 0) s.summaryInUse &= ~(uint64_t{1} << (r >> 12));

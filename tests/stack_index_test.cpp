@@ -24,8 +24,9 @@ bool hasBit(const uint64_t* words, int i) {
 // once in the chain of its key; the rank index holds the positions below the
 // run, each in the set of its rank and in no other, below the set's bound,
 // and the ranks in use and their summaries are those of these records; the
-// run's ranks never fall. A fault here may take many steps to change a pop,
-// so it is looked for directly.
+// run's ranks never fall; a highest rank kept is the highest in use. A
+// fault here may take many steps to change a pop, so it is looked for
+// directly.
 void expectSoundIndexes(const CandidateStack& s, int step) {
   const int linked = s.stack - (s.unlinked ? 1 : 0);
   ASSERT_TRUE(s.ranked >= 0 && s.ranked <= s.stack) << "step " << step;
@@ -74,6 +75,7 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
   }
   for (int w = 0; w < SUMMARY_WORDS; ++w)
     ASSERT_EQ((s.summaryInUse >> w & 1) != 0, s.ranksSummary[w] != 0) << "step " << step;
+  ASSERT_TRUE(s.highest < 0 || (s.ranked > 0 && s.highest == highestRank(s))) << "step " << step;
 }
 
 struct Pair {
