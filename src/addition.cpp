@@ -367,6 +367,7 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
   const std::atomic<bool>* const cancel = s.cancel;  // read once, as in selvek
   while (s.cand.stack != 0) {
     if (cancelled(cancel)) return stop(s);
+    look(s, best);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
     const Parent p(cur, carriedKeySums(cur));

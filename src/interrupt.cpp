@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cinttypes>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+
+#include "status.h"
 
 namespace selvek {
 
@@ -22,12 +25,24 @@ int reportInterrupt(const char* line, std::size_t length, int sig, std::FILE* er
   return 128 + sig;
 }
 
+void writeReport(const Search& s, const Ruler& best) {
+  const Watched& w = *static_cast<const Watched*>(s.answerTo);
+  char line[MAX_LINE];
+  const std::size_t length = formatVEK(line, best, s.cand.stack);
+  const StatusLine::Hold hold(w.status);
+  std::fprintf(w.err, "%s%" PRId64 "%s", REPORT_TEXT_BEFORE,
+               w.number.load(std::memory_order_relaxed), REPORT_TEXT_AFTER);
+  std::fwrite(line, 1, length, w.err);
+  std::fflush(w.err);
+}
+
 StopRequest processStop;
 
 namespace {
 
-// Who sent the first stop signal (its process, or 0 for the kernel and a
-// terminal), and when, in nanoseconds of the monotonic clock.
+// Who sent the first stop signal, and when, in nanoseconds of the monotonic
+// clock. The sender is the process of a plain kill() (SI_USER), 0 for every
+// other: the kernel, a terminal's Ctrl-C, a queued signal (sigqueue).
 std::atomic<pid_t> firstSender{0};
 std::atomic<int64_t> firstAt{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
@@ -35,7 +50,8 @@ static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int64_t>::i
 
 // A repeat this soon of the first signal, from the same process, is the
 // same request: timeout and kill -- -PGID send a signal to the program and
-// then to its whole process group.
+// then to its whole process group. A repeat without a sender is never one:
+// a second Ctrl-C, or a signal queued again, ends the process at once.
 constexpr int64_t SAME_REQUEST_NS = 500'000'000;
 
 int64_t monotonicNs() {
@@ -61,24 +77,49 @@ extern "C" void onStopSignal(int sig, siginfo_t* info, void*) {
   std::raise(sig);
 }
 
+extern "C" void onReportSignal(int) {
+  processStop.askReport();
+}
+
+int signalAt(std::size_t i) {
+  return i < std::size(STOP_SIGNALS) ? STOP_SIGNALS[i] : REPORT_SIGNAL;
+}
+
 }  // namespace
 
-CatchStopSignals::CatchStopSignals() {
-  for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
-    if (sigaction(STOP_SIGNALS[i], nullptr, &previous_[i]) != 0 ||
-        previous_[i].sa_handler == SIG_IGN)
+CatchRunSignals::CatchRunSignals() {
+  for (std::size_t i = 0; i < RUN_SIGNAL_COUNT; ++i) {
+    const bool stops = i < std::size(STOP_SIGNALS);
+    if (sigaction(signalAt(i), nullptr, &previous_[i]) != 0 ||
+        (stops && previous_[i].sa_handler == SIG_IGN))
       continue;
     struct sigaction catching {};
-    catching.sa_sigaction = onStopSignal;
+    if (stops) {
+      catching.sa_sigaction = onStopSignal;
+      catching.sa_flags = SA_SIGINFO;
+    } else {
+      catching.sa_handler = onReportSignal;
+    }
     sigemptyset(&catching.sa_mask);
-    catching.sa_flags = SA_SIGINFO | SA_RESTART;  // writes and waits go on where they were
-    caught_[i] = sigaction(STOP_SIGNALS[i], &catching, nullptr) == 0;
+    catching.sa_flags |= SA_RESTART;  // writes and waits go on where they were
+    caught_[i] = sigaction(signalAt(i), &catching, nullptr) == 0;
   }
 }
 
-CatchStopSignals::~CatchStopSignals() {
-  for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i)
-    if (caught_[i]) sigaction(STOP_SIGNALS[i], &previous_[i], nullptr);
+CatchRunSignals::~CatchRunSignals() {
+  for (std::size_t i = 0; i < RUN_SIGNAL_COUNT; ++i)
+    if (caught_[i]) sigaction(signalAt(i), &previous_[i], nullptr);
+}
+
+void blockRunSignals(sigset_t* previous) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (std::size_t i = 0; i < RUN_SIGNAL_COUNT; ++i) sigaddset(&set, signalAt(i));
+  pthread_sigmask(SIG_BLOCK, &set, previous);
+}
+
+void ignoreReportSignal() {
+  std::signal(REPORT_SIGNAL, SIG_IGN);
 }
 
 int endBySignal(int sig) {

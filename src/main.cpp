@@ -1,7 +1,9 @@
 #include <cstdio>
 
 #include "cli.h"
+#include "interrupt.h"
 
 int main(int argc, char** argv) {
+  selvek::ignoreReportSignal();
   return selvek::run(selvek::parse(argc, argv), stdout, stderr);
 }

@@ -21,13 +21,24 @@ static_assert(std::is_trivially_destructible_v<SearchOutcome> &&
               "outcomes and contexts are left without a destructor call");
 
 Pipeline::~Pipeline() {
+  stopWorkers();
+  if (request_ != nullptr) request_->forward.store(nullptr);
+}
+
+void Pipeline::stopWorkers() {
+  if (joined_) return;
+  joined_ = true;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stop_ = true;
   }
   cancel_.store(true, std::memory_order_relaxed);
   for (unsigned w = 0; w < started_; ++w) pthread_join(workers_[w].thread, nullptr);
-  if (request_ != nullptr) request_->forward.store(nullptr);
+}
+
+const SearchOutcome* Pipeline::finished(int64_t j) const {
+  if (j < first_ || j >= next_ || !ready_[indexOf(j)]) return nullptr;
+  return std::launder(reinterpret_cast<const SearchOutcome*>(outcomes_[indexOf(j)].bytes));
 }
 
 bool Pipeline::start(unsigned wanted) {
@@ -40,6 +51,8 @@ bool Pipeline::start(unsigned wanted) {
   if (!outcomes_ || !ready_ || !workers_ || !own_) return false;
   own_->coeff = job_.coeff;
   own_->cancel = &cancel_;
+  watchSearch(*own_, ownWatched_, line_, request_, err_);
+  line_.watch(ownWatched_);
   wanted_ = wanted;
   if (request_ != nullptr) {
     // Either a request sees the flag, or the flag is set here after it.
@@ -56,11 +69,8 @@ bool Pipeline::startWorker() {
   worker.context.reset(
       ::operator new (sizeof(Search), std::align_val_t{alignof(Search)}, std::nothrow));
   if (!worker.context) return false;
-  sigset_t stopSignals, mask;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, &mask);
+  sigset_t mask;
+  blockRunSignals(&mask);
   const bool started = pthread_create(&worker.thread, nullptr, &Pipeline::work, &worker) == 0;
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   if (!started) {
@@ -87,7 +97,7 @@ const SearchOutcome& Pipeline::take(int64_t k) {
     } else if (next_ == k) {
       ++next_;
       hold.unlock();
-      searchOne(*own_, k);
+      searchOne(*own_, ownWatched_, k);
       hold.lock();
     } else if (more) {
       (void)outcomeReady_.wait_until(hold, nextRamp_);
@@ -108,19 +118,19 @@ void* Pipeline::work(void* arg) {
   Search* const s = new (worker.context.get()) Search;
   s->coeff = worker.pipeline->job_.coeff;
   s->cancel = &worker.pipeline->cancel_;
-  worker.pipeline->searchAll(*s);
+  watchSearch(*s, worker.watched, worker.pipeline->line_, worker.pipeline->request_,
+              worker.pipeline->err_);
+  worker.pipeline->line_.watch(worker.watched);
+  worker.pipeline->searchAll(*s, worker.watched);
   return nullptr;
 }
 
-void Pipeline::searchOne(Search& s, int64_t k) {
+void Pipeline::searchOne(Search& s, Watched& w, int64_t k) {
   // The outcome of k is this thread's from taking k until it is ready.
   // Every number taken gets its outcome, cancelled too, so the caller
   // never waits for one that nobody fills.
   SearchOutcome& o = *new (outcomes_[indexOf(k)].bytes) SearchOutcome;
-  Ruler best = startRuler(job_.mode, k);
-  o.status = searchFn_(s, job_.mode, static_cast<int32_t>(k), best);
-  if (o.status == Status::found) o.length = formatVEK(o.line, best, s.cand.stack);
-  if (o.status == Status::cancelled) o.length = formatVEK(o.line, best, s.waiting);
+  searchNumber(s, w, job_.mode, searchFn_, k, o);
   bool awaited = false;
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -131,7 +141,7 @@ void Pipeline::searchOne(Search& s, int64_t k) {
   if (awaited) outcomeReady_.notify_one();
 }
 
-void Pipeline::searchAll(Search& s) {
+void Pipeline::searchAll(Search& s, Watched& w) {
   for (;;) {
     int64_t k = 0;
     {
@@ -139,7 +149,7 @@ void Pipeline::searchAll(Search& s) {
       if (stop_ || next_ > searchedLast_) return;
       k = next_++;
     }
-    searchOne(s, k);
+    searchOne(s, w, k);
   }
 }
 

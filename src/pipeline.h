@@ -19,6 +19,7 @@
 #include "ruler.h"
 #include "run.h"
 #include "search.h"
+#include "status.h"
 
 namespace selvek {
 
@@ -42,14 +43,18 @@ namespace selvek {
 // stop signals blocked, so that their handler runs on the caller's thread.
 class Pipeline {
  public:
-  Pipeline(const Job& job, SearchFn searchFn, StopRequest* request)
+  // The searches shown on line, their reports on err.
+  Pipeline(const Job& job, SearchFn searchFn, StopRequest* request, StatusLine& line,
+           std::FILE* err)
       : job_(job),
         first_(firstNumber(job)),
         next_(firstNumber(job)),
         released_(firstNumber(job)),
         searchedLast_(lastSearched(job)),
         searchFn_(searchFn),
-        request_(request) {}
+        request_(request),
+        line_(line),
+        err_(err) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
@@ -78,6 +83,16 @@ class Pipeline {
   // The caller is done with k's outcome.
   void release(int64_t k);
 
+  // Stops the workers, as the end of the pipeline does, and waits for them:
+  // then every number taken has its outcome. Once stopped, the numbers from
+  // the lowest not released up to end() were taken, and finished(j) is the
+  // outcome of one of them, null when it has none.
+  void stopWorkers();
+  int64_t end() const {
+    return next_;
+  }
+  const SearchOutcome* finished(int64_t j) const;
+
  private:
   // The memory of a worker's context, which the worker constructs.
   struct FreeContext {
@@ -89,6 +104,7 @@ class Pipeline {
   struct Worker {
     Pipeline* pipeline = nullptr;
     std::unique_ptr<void, FreeContext> context;  // room for its own Search
+    Watched watched;                             // its search as the status line sees it
     pthread_t thread{};
   };
 
@@ -110,9 +126,9 @@ class Pipeline {
 
   // Searches k, which this thread has taken, on s, and makes its outcome
   // known.
-  void searchOne(Search& s, int64_t k);
+  void searchOne(Search& s, Watched& w, int64_t k);
 
-  void searchAll(Search& s);
+  void searchAll(Search& s, Watched& w);
 
   const Job& job_;
   std::mutex mutex_;
@@ -124,13 +140,17 @@ class Pipeline {
   int64_t released_;            // lowest number not released
   const int64_t searchedLast_;  // the last number searched; those above repeat it
   const SearchFn searchFn_;
-  StopRequest* const request_;               // nullptr: nobody asks the run to stop
+  StopRequest* const request_;  // nullptr: nobody asks the run to stop
+  StatusLine& line_;
+  std::FILE* const err_;
   std::unique_ptr<OutcomeRoom[]> outcomes_;  // one per number searched, from first_
   std::unique_ptr<bool[]> ready_;            // per number: its outcome is constructed and known
   MappedSearch own_;                         // the caller's context
+  Watched ownWatched_;                       // as the status line sees it
   std::unique_ptr<Worker[]> workers_;
   unsigned wanted_ = 0;   // the workers there may be, the size of workers_
   unsigned started_ = 0;  // workers running, the first ones of workers_ (the caller's alone)
+  bool joined_ = false;   // the workers have ended
   std::chrono::steady_clock::time_point nextRamp_;  // when take next starts workers
 };
 

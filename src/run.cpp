@@ -31,6 +31,7 @@
 #include "ruler.h"
 #include "search.h"
 #include "selection.h"
+#include "status.h"
 
 namespace selvek {
 
@@ -110,13 +111,16 @@ namespace {
 // The searches of a run without workers, one after another on one context.
 class OwnSearches {
  public:
-  OwnSearches(const Job& job, SearchFn searchFn, StopRequest* stop, std::FILE* err)
+  OwnSearches(const Job& job, SearchFn searchFn, StopRequest* stop, StatusLine& line,
+              std::FILE* err)
       : mode_(job.mode), searchFn_(searchFn), s_(mapSearch()) {
     if (!s_) return;
     s_->debug = job.debug;
     s_->coeff = job.coeff;
     s_->trace = err;
     if (stop != nullptr) s_->cancel = &stop->cancel;
+    watchSearch(*s_, watched_, line, stop, err);
+    line.watch(watched_);
   }
 
   // Whether the context could be had.
@@ -125,39 +129,67 @@ class OwnSearches {
   }
 
   const SearchOutcome& take(int64_t k) {
-    Ruler best = startRuler(mode_, k);
-    o_.status = searchFn_(*s_, mode_, static_cast<int32_t>(k), best);
-    if (o_.status == Status::found) o_.length = formatVEK(o_.line, best, s_->cand.stack);
-    if (o_.status == Status::cancelled) o_.length = formatVEK(o_.line, best, s_->waiting);
+    searchNumber(*s_, watched_, mode_, searchFn_, k, o_);
     return o_;
   }
 
   void release(int64_t) {}
 
+  // Nothing runs ahead of the caller.
+  void stopWorkers() {}
+  int64_t end() const {
+    return 0;
+  }
+  const SearchOutcome* finished(int64_t) const {
+    return nullptr;
+  }
+
  private:
   const Mode mode_;
   const SearchFn searchFn_;
   const MappedSearch s_;
+  Watched watched_;
   SearchOutcome o_;
 };
+
+// After the report of an interrupt at k: the result lines of the higher
+// numbers that had been found, under FINISHED_TEXT.
+template <class Searches>
+void writeFinishedAbove(int64_t k, Searches& searches, std::FILE* err) {
+  searches.stopWorkers();
+  bool any = false;
+  for (int64_t j = k + 1; j < searches.end(); ++j) {
+    const SearchOutcome* o = searches.finished(j);
+    if (o == nullptr || o->status != Status::found) continue;
+    if (!any) std::fputs(FINISHED_TEXT, err);
+    any = true;
+    std::fwrite(o->line, 1, o->length, err);
+  }
+  std::fflush(err);
+}
 
 // The one place that decides what a run writes: the outcomes of job's
 // numbers taken from searches in increasing order, each number's line as
 // soon as it is known, the line of the last number searched repeated for
 // those above it, and the end of the run at the first interrupt, failure or
-// lost write. Returns the exit status.
+// lost write. Every write holds the terminal from the status line. Returns
+// the exit status.
 template <class Searches>
-int writeOutcomes(const Job& job, Searches& searches, const StopRequest* stop, std::FILE* out,
-                  std::FILE* err) {
+int writeOutcomes(const Job& job, Searches& searches, const StopRequest* stop, StatusLine& line,
+                  std::FILE* out, std::FILE* err) {
   const auto asked = [stop] { return stop == nullptr ? 0 : stop->asked(); };
   const int64_t searchedLast = lastSearched(job);
   SearchOutcome repeat;  // the line of searchedLast, once written
   for (int64_t k = firstNumber(job); k <= job.n; ++k) {
     const bool searched = k <= searchedLast;
     const SearchOutcome& o = searched ? searches.take(k) : repeat;
+    const StatusLine::Hold hold(&line);
     // Once asked to stop, a repeated line is the number not finished.
-    if ((o.status == Status::cancelled || !searched) && asked() != 0)
-      return reportInterrupt(o.line, o.length, asked(), err);
+    if ((o.status == Status::cancelled || !searched) && asked() != 0) {
+      const int status = reportInterrupt(o.line, o.length, asked(), err);
+      writeFinishedAbove(k, searches, err);
+      return status;
+    }
     if (o.status != Status::found) return reportFailure(o.status, err);
     if (!writeOut(out, o.line, o.length)) return writeError(err);
     if (k == searchedLast && k < job.n) repeat = o;
@@ -168,24 +200,45 @@ int writeOutcomes(const Job& job, Searches& searches, const StopRequest* stop, s
 
 }  // namespace
 
-int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers, SearchFn searchFn,
-                StopRequest* stop) {
-  if (firstNumber(job) > job.n) return EXIT_OK;
-  if (workers > 1 && job.multiple && !job.debug) {
-    Pipeline pipeline(job, searchFn, stop);
-    if (pipeline.start(workers)) return writeOutcomes(job, pipeline, stop, out, err);
+void searchNumber(Search& s, Watched& w, Mode mode, SearchFn searchFn, int64_t k,
+                  SearchOutcome& o) {
+  if (s.asked != nullptr) s.answered = s.asked->load(std::memory_order_relaxed);
+  w.number.store(k, std::memory_order_relaxed);
+  Ruler best = startRuler(mode, k);
+  o.status = searchFn(s, mode, static_cast<int32_t>(k), best);
+  w.number.store(0, std::memory_order_relaxed);
+  if (o.status == Status::found) {
+    o.length = formatVEK(o.line, best, s.cand.stack);
+    w.status->found();
   }
-  OwnSearches own(job, searchFn, stop, err);
+  if (o.status == Status::cancelled) o.length = formatVEK(o.line, best, s.waiting);
+}
+
+int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers, SearchFn searchFn,
+                StopRequest* stop, bool statusLine) {
+  if (firstNumber(job) > job.n) return EXIT_OK;
+  // The line stops before the contexts it reads go.
+  StatusLine line(job, err, statusLine && !job.debug);
+  const auto writeAll = [&](auto& searches) {
+    const int status = writeOutcomes(job, searches, stop, line, out, err);
+    line.stop();
+    return status;
+  };
+  if (workers > 1 && job.multiple && !job.debug) {
+    Pipeline pipeline(job, searchFn, stop, line, err);
+    if (pipeline.start(workers)) return writeAll(pipeline);
+  }
+  OwnSearches own(job, searchFn, stop, line, err);
   if (!own.ready()) return outOfMemory(err);
-  return writeOutcomes(job, own, stop, out, err);
+  return writeAll(own);
 }
 
 int runJob(const Job& job, std::FILE* out, std::FILE* err) {
   const unsigned workers = workersFor(lastSearched(job) - firstNumber(job) + 1);
   int status = EXIT_OK;
   {
-    const CatchStopSignals catching;
-    status = runSearches(job, out, err, workers, search, &processStop);
+    const CatchRunSignals catching;
+    status = runSearches(job, out, err, workers, search, &processStop, isatty(fileno(err)) == 1);
   }
   // A signal that came after the last search ends the process as it would
   // have without the handler.

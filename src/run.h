@@ -47,6 +47,13 @@ struct SearchOutcome {
 /// How one number is searched; search() in the program.
 using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
 
+struct Watched;
+
+/// Searches k on s with searchFn and leaves its outcome in o: the result
+/// line when found, the best so far when cancelled. Meanwhile w says that s
+/// is on k, and s answers only the reports asked from now on.
+void searchNumber(Search& s, Watched& w, Mode mode, SearchFn searchFn, int64_t k, SearchOutcome& o);
+
 /// The searches of job, each number with searchFn. A multiple run without
 /// debug output spreads its numbers over that many worker threads and writes
 /// exactly what one thread would: the lines in increasing order, each as soon
@@ -61,16 +68,23 @@ using SearchFn = Status (*)(Search& s, Mode mode, int32_t n, Ruler& best);
 /// not; for that one, INTERRUPTED_TEXT and the record line of its best ruler
 /// so far go to err (its s= field the records still waiting; before the
 /// first best, the start ruler of its search stands in), and the status is
-/// 128 + the signal's number. A request that comes after the last number
-/// changes nothing.
+/// 128 + the signal's number. Then, when higher numbers had been found,
+/// FINISHED_TEXT and their result lines in increasing order follow on err. A
+/// request that comes after the last number changes nothing. Each report
+/// stop asks is answered by every search running (writeReport).
+///
+/// With statusLine, err shows the status line while the searches run (see
+/// status.h).
 int runSearches(const Job& job, std::FILE* out, std::FILE* err, unsigned workers, SearchFn searchFn,
-                StopRequest* stop = nullptr);
+                StopRequest* stop = nullptr, bool statusLine = false);
 
 /// The searches of job as the program runs them: runSearches with search()
-/// on a worker per processor. While they run, SIGINT and SIGTERM ask them to
-/// stop (unless the signal was ignored, which it stays) and a second one ends
-/// the process at once; after an interrupt, the process ends by the first
-/// signal with its default action. Returns the exit status otherwise.
+/// on a worker per processor, and the status line where err is a terminal
+/// and job has no debug trace. While they run, SIGINT, SIGTERM and SIGHUP ask
+/// them to stop (unless the signal was ignored, which it stays) and a second
+/// one ends the process at once; after an interrupt, the process ends by the
+/// first signal with its default action. SIGUSR1 asks for a report of every
+/// search running. Returns the exit status otherwise.
 int runJob(const Job& job, std::FILE* out, std::FILE* err);
 
 /// Worker threads for a run of that many numbers: the processors this

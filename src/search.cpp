@@ -11,4 +11,15 @@ Status search(Search& s, Mode mode, int32_t n, Ruler& best) {
   return addvek(s, n, best);
 }
 
+void lookNow(Search& s, const Ruler& best) {
+  s.untilLook = LOOK_EVERY;
+  s.progress.taken.store(s.progress.taken.load(std::memory_order_relaxed) + LOOK_EVERY,
+                         std::memory_order_relaxed);
+  if (s.asked == nullptr) return;
+  const uint32_t asked = s.asked->load(std::memory_order_relaxed);
+  if (asked == s.answered) return;
+  s.answered = asked;
+  if (s.answer != nullptr) s.answer(s, best);
+}
+
 }  // namespace selvek

@@ -23,6 +23,19 @@ enum class Status {
   cancelled,    // stopped from outside before it finished
 };
 
+// What the searches of one context show of themselves while they run: set
+// by the searches, read by other threads at any time (the run's status
+// line). The counts only grow.
+struct SearchProgress {
+  std::atomic<uint64_t> taken{0};  // records taken off the stack
+  std::atomic<uint32_t> bests{0};  // new bests found
+  std::atomic<int32_t> marks{0};   // the marks of the latest best
+};
+
+// How many records a search takes between two looks at its progress and at
+// the reports asked of it (look()).
+constexpr uint32_t LOOK_EVERY = 256;
+
 // Everything one search works on. A search finds the stack empty and leaves
 // it empty (also when it is cancelled), so one context serves any number of
 // searches in a row; searches that run at once each need their own.
@@ -31,7 +44,16 @@ struct Search {
   float coeff = 0.5f;                         // selection pruning coefficient
   std::FILE* trace = stderr;                  // where debug lines go
   const std::atomic<bool>* cancel = nullptr;  // when set and true: stop at the next record
-  int32_t waiting = 0;  // records that were waiting when the last search was cancelled
+  int32_t waiting = 0;              // records that were waiting when the last search was cancelled
+  SearchProgress progress;          // what the searches of this context have done so far
+  uint32_t untilLook = LOOK_EVERY;  // records to take before the next look at the progress
+  // A report of the best ruler so far, asked while a search runs: each time
+  // *asked changes, the search hands its best so far to answer once, and
+  // goes on as before.
+  const std::atomic<uint32_t>* asked = nullptr;  // reports asked, when set
+  uint32_t answered = 0;                         // the value of *asked answered last
+  void (*answer)(const Search& s, const Ruler& best) = nullptr;  // writes the report
+  void* answerTo = nullptr;                                      // for answer: where it writes
   CandidateStack cand;  // the open candidates, last: its pool ends the context
 };
 
@@ -65,7 +87,21 @@ inline Status stop(Search& s) {
   return abandon(s, Status::cancelled);
 }
 
-inline void traceBest(const Search& s, const Ruler& best) {
+// Adds LOOK_EVERY records to the progress and answers a report asked since
+// the last one (see Search::asked); look() calls it.
+void lookNow(Search& s, const Ruler& best);
+
+// Counts the record about to be taken. Every LOOK_EVERY records it adds
+// them to the progress and answers a report asked since: between those, one
+// decrement of a counter that only this thread touches.
+inline void look(Search& s, const Ruler& best) {
+  if (--s.untilLook == 0) lookNow(s, best);
+}
+
+inline void traceBest(Search& s, const Ruler& best) {
+  s.progress.marks.store(best.t, std::memory_order_relaxed);
+  s.progress.bests.store(s.progress.bests.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
   // A failing trace stream is not a reason to stop the search.
   if (s.debug) (void)printVEK(s.trace, best, s.cand.stack);
 }

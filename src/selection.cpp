@@ -439,6 +439,7 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
   const std::atomic<bool>* const cancel = s.cancel;  // read once, not for every record
   while (s.cand.stack != 0) {
     if (cancelled(cancel)) return stop(s);
+    look(s, best);
     (void)popr(s.cand, s.cand.stack > BEST_FIRST_ABOVE ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     bool averaged = true;  // every child had pairs left to average over

@@ -255,7 +255,7 @@ int tableMain(int argc, char* const* argv, std::FILE* out, std::FILE* err) {
   cmd.job.progress = cmd.job.progress && isTerminal(err);
   int status = 0;
   {
-    const CatchStopSignals catching;
+    const CatchRunSignals catching;
     status = runTable(cmd.job, out, err, &processStop);
   }
   // After a stop signal, what it left is written: the end is the signal's.

@@ -137,11 +137,8 @@ class TableRun {
     const std::size_t wanted = std::clamp<std::size_t>(job_.jobs, 1, units_.size());
     workers_.reset(new (std::nothrow) Worker[wanted]);
     if (!workers_) return 0;
-    sigset_t stopSignals, mask;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &mask);
+    sigset_t mask;
+    blockRunSignals(&mask);
     for (std::size_t w = 0; w < wanted; ++w) {
       workers_[w].search = mapSearch();
       if (!workers_[w].search) break;

@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,16 +39,35 @@ uint64_t statusMask(pid_t pid, const std::string& key) {
   return 0;
 }
 
+// A pseudo-terminal in raw mode, so that what the child writes arrives as
+// written, as its two ends: [0] the test's, [1] the child's. Returns whether
+// it was made.
+bool openTerminal(int ends[2]) {
+  termios raw{};
+  cfmakeraw(&raw);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 100;
+  if (openpty(&ends[0], &ends[1], nullptr, &raw, &size) != 0) return false;
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
 }  // namespace
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<int>& ignored,
-             bool keepErrorOpen, const char* stdoutPath) {
+             bool keepErrorOpen, const char* stdoutPath, ErrorTo errorTo) {
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
+  const bool toTerminal = errorTo == ErrorTo::terminal || errorTo == ErrorTo::terminalToo;
+  const bool outPiped = stdoutPath == nullptr && errorTo != ErrorTo::terminalToo;
   const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int outFile = stdoutPath != nullptr ? open(stdoutPath, O_WRONLY | O_CLOEXEC) : -1;
   if (devNull < 0 || (stdoutPath != nullptr && outFile < 0) ||
-      (stdoutPath == nullptr && pipe2(outPipe, O_CLOEXEC) != 0) || pipe2(errPipe, O_CLOEXEC) != 0) {
+      (outPiped && pipe2(outPipe, O_CLOEXEC) != 0) ||
+      (toTerminal ? !openTerminal(errPipe)
+                  : errorTo == ErrorTo::pipe && pipe2(errPipe, O_CLOEXEC) != 0)) {
     failure_ = std::string("pipe: ") + std::strerror(errno);
     for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) closeFd(*fd);
     if (devNull >= 0) close(devNull);
@@ -58,11 +81,23 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<int>& ignor
   args.push_back(nullptr);
   bool ignore[NSIG] = {};
   for (const int sig : ignored) ignore[sig] = true;
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // Its own group, which the test kills whole; and killed with the test's
+    // thread, unless that has ended already.
+    setpgid(0, 0);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
     dup2(devNull, STDIN_FILENO);
-    dup2(stdoutPath != nullptr ? outFile : outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
+    dup2(stdoutPath != nullptr             ? outFile
+         : errorTo == ErrorTo::terminalToo ? errPipe[1]
+                                           : outPipe[1],
+         STDOUT_FILENO);
+    if (errorTo == ErrorTo::closed) {
+      close(STDERR_FILENO);
+    } else {
+      dup2(errPipe[1], STDERR_FILENO);
+    }
     for (int sig = 1; sig < NSIG; ++sig) {
       if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, ignore[sig] ? SIG_IGN : SIG_DFL);
     }
@@ -91,7 +126,7 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<int>& ignor
 
 Child::~Child() {
   if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
   closeAll();
@@ -144,6 +179,14 @@ bool Child::signal(int sig) const {
   return pid_ > 0 && !reaped_ && kill(pid_, sig) == 0;
 }
 
+bool Child::queue(int sig) const {
+  return pid_ > 0 && !reaped_ && sigqueue(pid_, sig, sigval{}) == 0;
+}
+
+bool Child::ended() const {
+  return pid_ > 0 && (reaped_ || processState(pid_) == 'Z');
+}
+
 Outcome Child::finish(int timeoutSeconds) {
   closeFd(errorWriteEnd_);
   if (pid_ <= 0) {
@@ -156,7 +199,7 @@ Outcome Child::finish(int timeoutSeconds) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       outcome_.timedOut = true;
-      kill(pid_, SIGKILL);
+      kill(-pid_, SIGKILL);
       break;
     }
     readSome(static_cast<int>(std::min<int64_t>(left.count(), 1000)));

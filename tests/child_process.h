@@ -13,6 +13,14 @@
 
 namespace selvek_test {
 
+// Where a child's standard error goes.
+enum class ErrorTo {
+  pipe,         // a pipe the test reads (err())
+  terminal,     // a pseudo-terminal of 100 columns in raw mode, read likewise
+  terminalToo,  // the same terminal for standard output too (out() stays empty)
+  closed,       // nowhere: descriptor 2 closed
+};
+
 class Child {
  public:
   /// Starts argv[0] (a path, no search of PATH) with the arguments argv,
@@ -21,10 +29,17 @@ class Child {
   /// ignored, which it starts with ignored. With keepErrorOpen the test keeps
   /// a write end of the error pipe too (errorWriteEnd()), to fill it. With
   /// stdoutPath, standard output goes to that existing file (such as
-  /// /dev/full) instead, and out() stays empty.
+  /// /dev/full) instead, and out() stays empty. errorTo says where standard
+  /// error goes (keepErrorOpen only with a pipe).
+  ///
+  /// The child leads a process group of its own and is killed (SIGKILL) when
+  /// the test's thread ends, however it ends (PR_SET_PDEATHSIG), so that no
+  /// child outlives its test, not even one killed by a time limit.
   explicit Child(const std::vector<std::string>& argv, const std::vector<int>& ignored = {},
-                 bool keepErrorOpen = false, const char* stdoutPath = nullptr);
-  /// Kills (SIGKILL) and reaps a child still running.
+                 bool keepErrorOpen = false, const char* stdoutPath = nullptr,
+                 ErrorTo errorTo = ErrorTo::pipe);
+  /// Kills (SIGKILL) the child's process group and reaps a child still
+  /// running.
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -43,6 +58,10 @@ class Child {
   const std::string& err() const {
     return outcome_.err;
   }
+  /// The test's read end of the child's output pipe, -1 without one.
+  int outputReadEnd() const {
+    return outFd_;
+  }
   /// The test's write end of the child's error pipe, -1 without keepErrorOpen.
   int errorWriteEnd() const {
     return errorWriteEnd_;
@@ -58,6 +77,14 @@ class Child {
 
   /// Sends sig to the child; returns whether it was sent.
   bool signal(int sig) const;
+
+  /// Queues sig to the child with sigqueue (si_code SI_QUEUE), as a signal
+  /// with no user sender; returns whether it was queued.
+  bool queue(int sig) const;
+
+  /// Whether the child has ended (a zombie, not reaped yet), without reading
+  /// anything it writes.
+  bool ended() const;
 
   /// Closes the test's write end of the error pipe, reads both streams to
   /// their end (whoever holds them: the child, or processes it started) and

@@ -339,15 +339,24 @@ std::string interrupted(const Ruler& best, int32_t waiting) {
   return INTERRUPTED_TEXT + std::string(line, formatVEK(line, best, waiting));
 }
 
-// The search of STOP_AT asks to stop and runs on until it is told to, as do
-// the even numbers above it; the odd ones above it finish at once, so lines
-// after the gap are ready to be written. A stopped search leaves the ruler of
-// half its number, with its number of records waiting.
+// The search of STOP_AT asks to stop once the search of STOP_AT + 1 has
+// finished (on another worker), and runs on until it is told to, as do the
+// even numbers above it; the odd ones above it finish at once, so lines
+// after the gap are ready to be written. A stopped search leaves the ruler
+// of half its number, with its number of records waiting.
 constexpr int32_t STOP_AT = 100;
 StopRequest* stopRequest;
+std::atomic<bool> aboveFinished;
 Status asksToStop(Search& s, Mode, int32_t n, Ruler& best) {
-  if (n < STOP_AT || n % 2 == 1) return fakeFound(n, best);
-  if (n == STOP_AT) stopRequest->ask(SIGINT);
+  if (n < STOP_AT || n % 2 == 1) {
+    const Status found = fakeFound(n, best);
+    if (n == STOP_AT + 1) aboveFinished = true;
+    return found;
+  }
+  if (n == STOP_AT) {
+    for (int i = 0; i < 10'000 && !aboveFinished; ++i) std::this_thread::sleep_for(1ms);
+    stopRequest->ask(SIGINT);
+  }
   for (int i = 0; i < 10'000; ++i) {
     if (s.cancel != nullptr && s.cancel->load()) {
       best = fakeRuler(n / 2);
@@ -359,14 +368,27 @@ Status asksToStop(Search& s, Mode, int32_t n, Ruler& best) {
   return Status::stack_empty;  // never told to stop
 }
 
+// On worker threads, the numbers above that had been found follow: every
+// odd number from STOP_AT + 1 up to some bound, in increasing order. On one
+// thread there are none.
 TEST(Interrupt, LinesBeforeTheFirstNumberNotFoundThenItsBestSoFar) {
   for (unsigned workers : {1u, 2u, 4u, 8u}) {
     SCOPED_TRACE("workers=" + std::to_string(workers));
     StopRequest stop;
     stopRequest = &stop;
+    aboveFinished = workers == 1;  // on one thread, STOP_AT + 1 comes after
     const Result r = runWith(multiple(Mode::addition, LAST), workers, asksToStop, &stop);
     EXPECT_EQ(r.out, fakeLines(3, STOP_AT - 1));
-    EXPECT_EQ(r.err, interrupted(fakeRuler(STOP_AT / 2), STOP_AT));
+    const std::string report = interrupted(fakeRuler(STOP_AT / 2), STOP_AT);
+    ASSERT_EQ(r.err.substr(0, report.size()), report);
+    std::string expected = report;
+    if (workers > 1) {
+      expected += FINISHED_TEXT;
+      for (int32_t k = STOP_AT + 1; expected.size() < r.err.size(); k += 2) {
+        expected += fakeLines(k, k);
+      }
+    }
+    EXPECT_EQ(r.err, expected);
     EXPECT_EQ(r.status, 128 + SIGINT);
   }
 }
