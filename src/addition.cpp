@@ -365,9 +365,10 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
   if (!takeFirstBest(s, best)) return Status::stack_empty;
   pushAdd(s, best, n);
   const std::atomic<bool>* const cancel = s.cancel;  // read once, as in selvek
+  uint32_t until = LOOK_EVERY;                       // records to take before the next look
   while (s.cand.stack != 0) {
     if (cancelled(cancel)) return stop(s);
-    look(s, best);
+    look(s, best, until);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
     const Parent p(cur, carriedKeySums(cur));

@@ -12,7 +12,6 @@ Status search(Search& s, Mode mode, int32_t n, Ruler& best) {
 }
 
 void lookNow(Search& s, const Ruler& best) {
-  s.untilLook = LOOK_EVERY;
   s.progress.taken.store(s.progress.taken.load(std::memory_order_relaxed) + LOOK_EVERY,
                          std::memory_order_relaxed);
   if (s.asked == nullptr) return;

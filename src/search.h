@@ -44,9 +44,8 @@ struct Search {
   float coeff = 0.5f;                         // selection pruning coefficient
   std::FILE* trace = stderr;                  // where debug lines go
   const std::atomic<bool>* cancel = nullptr;  // when set and true: stop at the next record
-  int32_t waiting = 0;              // records that were waiting when the last search was cancelled
-  SearchProgress progress;          // what the searches of this context have done so far
-  uint32_t untilLook = LOOK_EVERY;  // records to take before the next look at the progress
+  int32_t waiting = 0;      // records that were waiting when the last search was cancelled
+  SearchProgress progress;  // what the searches of this context have done so far
   // A report of the best ruler so far, asked while a search runs: each time
   // *asked changes, the search hands its best so far to answer once, and
   // goes on as before.
@@ -91,11 +90,13 @@ inline Status stop(Search& s) {
 // the last one (see Search::asked); look() calls it.
 void lookNow(Search& s, const Ruler& best);
 
-// Counts the record about to be taken. Every LOOK_EVERY records it adds
-// them to the progress and answers a report asked since: between those, one
-// decrement of a counter that only this thread touches.
-inline void look(Search& s, const Ruler& best) {
-  if (--s.untilLook == 0) lookNow(s, best);
+// Counts the record about to be taken on until, the driver's own count down
+// (a register). Every LOOK_EVERY records it adds them to the progress and
+// answers a report asked since: between those, one decrement.
+inline void look(Search& s, const Ruler& best, uint32_t& until) {
+  if (--until != 0) return;
+  until = LOOK_EVERY;
+  lookNow(s, best);
 }
 
 inline void traceBest(Search& s, const Ruler& best) {

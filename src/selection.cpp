@@ -437,9 +437,10 @@ Status selvek(Search& s, int32_t n, Ruler& best) {
   if (cancelled(s)) return stop(s);
   if (!takeFirstBest(s, best)) return Status::stack_empty;
   const std::atomic<bool>* const cancel = s.cancel;  // read once, not for every record
+  uint32_t until = LOOK_EVERY;                       // records to take before the next look
   while (s.cand.stack != 0) {
     if (cancelled(cancel)) return stop(s);
-    look(s, best);
+    look(s, best, until);
     (void)popr(s.cand, s.cand.stack > BEST_FIRST_ABOVE ? POP_BEST : POP_WORST);
     const Ruler& cur = take(s.cand);
     bool averaged = true;  // every child had pairs left to average over
