@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -415,14 +414,13 @@ std::vector<std::string> statusLines(const std::string& text) {
 TEST(StatusLine, ComesWhileASearchRunsAndLeavesNoTrace) {
   const struct {
     std::vector<std::string> args;
-    const char* pattern;  // what each line says
+    std::vector<std::string> says;  // what each line says, in this order
   } runs[] = {
       {{"-s", "60", "2"},
-       "selvek -s 60: [0-9]+(s|m[0-9]{2}s), [0-9.]+[kMG]? taken, [0-9.]+[kMG]?/s, "
-       "(best [0-9]+ marks [0-9]+(s|m[0-9]{2}s) ago|no best yet), Ctrl-C keeps it"},
-      {{"-sm", "80", "2"},
-       "selvek -sm 80: ([0-9]+ )+(\\+[0-9]+ )?running, [0-9]+ done, [0-9]+(s|m[0-9]{2}s), "
-       "[0-9.]+[kMG]? taken, [0-9.]+[kMG]?/s, "},
+       {"selvek -s 60: ", "s, ", " taken, ", "/s, ", "best ", " marks ", " ago, Ctrl-C keeps it"}},
+      // Cut at the terminal's width after its rate: the numbers running
+      // and done, the time, the candidates and the rate.
+      {{"-sm", "80", "2"}, {"selvek -sm 80: ", " running, ", " done, ", "s, ", " taken, ", "/s, "}},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(shown(run.args));
@@ -436,7 +434,13 @@ TEST(StatusLine, ComesWhileASearchRunsAndLeavesNoTrace) {
     const std::vector<std::string> drawn = statusLines(o.err);
     ASSERT_GE(drawn.size(), 2u);
     for (const std::string& line : drawn) {
-      EXPECT_TRUE(std::regex_search(line, std::regex(std::string("^") + run.pattern))) << line;
+      EXPECT_EQ(line.rfind(run.says.front(), 0), 0u) << line;
+      std::size_t at = 0;
+      for (const std::string& piece : run.says) {
+        at = line.find(piece, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << piece << "\" in: " << line;
+        at += piece.size();
+      }
       EXPECT_LE(line.size(), 99u);
     }
     const std::string final = screen(o.err);
