@@ -39,7 +39,7 @@ struct StatusFacts {
   char mode = 's';                 // the command's letter, 's' or 'a'
   bool multiple = false;           // a run of every number up to n
   int64_t n = 0;                   // the command's number
-  static constexpr int SHOWN = 8;  // numbers searched now that the line names
+  static constexpr int SHOWN = 3;  // numbers searched now that the line names
   int64_t running[SHOWN] = {};     // the lowest numbers searched now, in increasing order
   int runningCount = 0;            // how many are searched now (may exceed the array)
   int64_t done = 0;                // numbers found
