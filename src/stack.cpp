@@ -66,7 +66,7 @@ void enterRank(CandidateStack& s, int position, int r) {
     }
     s.bucketOf[r] = static_cast<uint16_t>(set + 1);
     setBit(s.ranksInUse, r);
-    s.highest = -1;
+    s.highest = s.lowest = -1;
     setBit(s.ranksSummary, r >> 6);
     s.summaryInUse |= uint64_t{1} << (r >> 12);
     s.topWord[set] = 0;
@@ -86,7 +86,7 @@ void enterRank(CandidateStack& s, int position, int r) {
     s.freeSets[s.freeCount++] = static_cast<int16_t>(set);
     s.bucketOf[r] = 0;
     clearBit(s.ranksInUse, r);
-    s.highest = -1;
+    s.highest = s.lowest = -1;
     if (s.ranksInUse[r >> 6] == 0) {
       clearBit(s.ranksSummary, r >> 6);
       if (s.ranksSummary[r >> 12] == 0) s.summaryInUse &= ~(uint64_t{1} << (r >> 12));
@@ -181,7 +181,7 @@ int popIndexed(CandidateStack& s, int selector) {
   const int top = s.stack - 1;
   int i = top;
   if (selector == POP_BEST || selector == POP_WORST) {
-    const int r = selector == POP_BEST ? highestRank(s) : lowestRank(s);
+    const int r = selector == POP_BEST ? knownHighestRank(s) : knownLowestRank(s);
     if (s.rank[top] != r) i = highestPosition(s, r);
   }
   return popAt(s, i);
@@ -195,7 +195,7 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   // goes into its chain only where the top moves.
   const int top = s.stack - 1;
   enterRun(s, top);
-  const int low = lowestRank(s);
+  const int low = knownLowestRank(s);
   if (s.ranked == top) {
     // The top record, outside the rank index, is the worst if no record in
     // it ranks lower (ties go to it, the highest position). Otherwise, when

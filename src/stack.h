@@ -151,6 +151,7 @@ struct CandidateStack {
   uint64_t ranksSummary[SUMMARY_WORDS] = {};      // bit per nonzero word of ranksInUse
   uint64_t summaryInUse = 0;                      // bit per nonzero word of ranksSummary
   int32_t highest = -1;  // the highest rank in use, or -1 when not known since it changed
+  int32_t lowest = -1;   // the same for the lowest
 
   // Record storage, last: the megabytes that a big search fills, after the
   // tables that every search touches (see where a single run allocates it).
@@ -230,10 +231,16 @@ inline int lowestRank(const CandidateStack& s) {
   return word * 64 + lowestBit(s.ranksInUse[word]);
 }
 
-/// highestRank, kept from one call to the next while the ranks in use stay.
+/// highestRank and lowestRank, kept from one call to the next while the
+/// ranks in use stay.
 inline int knownHighestRank(CandidateStack& s) {
   if (s.highest < 0) s.highest = highestRank(s);
   return s.highest;
+}
+
+inline int knownLowestRank(CandidateStack& s) {
+  if (s.lowest < 0) s.lowest = lowestRank(s);
+  return s.lowest;
 }
 
 /// popr of a record in the rank index, once the run is put in.
@@ -255,9 +262,10 @@ inline int popr(CandidateStack& s, int selector) {
     // as low. The rank index never held it and stays as it is.
     const int own = s.rank[top];
     const bool alone = s.ranked == 0;  // the index is empty
-    const bool taken = selector == POP_BEST    ? alone || own >= knownHighestRank(s)
-                       : selector == POP_WORST ? s.ranked == top && (alone || own <= lowestRank(s))
-                                               : true;
+    const bool taken = selector == POP_BEST ? alone || own >= knownHighestRank(s)
+                       : selector == POP_WORST
+                           ? s.ranked == top && (alone || own <= knownLowestRank(s))
+                           : true;
     if (taken) return popTop(s);
   }
   return popIndexed(s, selector);

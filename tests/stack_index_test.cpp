@@ -24,7 +24,7 @@ bool hasBit(const uint64_t* words, int i) {
 // once in the chain of its key; the rank index holds the positions below the
 // run, each in the set of its rank and in no other, below the set's bound,
 // and the ranks in use and their summaries are those of these records; the
-// run's ranks never fall; a highest rank kept is the highest in use. A
+// run's ranks never fall; a highest or lowest rank kept is the one in use. A
 // fault here may take many steps to change a pop, so it is looked for
 // directly.
 void expectSoundIndexes(const CandidateStack& s, int step) {
@@ -76,6 +76,7 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
   for (int w = 0; w < SUMMARY_WORDS; ++w)
     ASSERT_EQ((s.summaryInUse >> w & 1) != 0, s.ranksSummary[w] != 0) << "step " << step;
   ASSERT_TRUE(s.highest < 0 || (s.ranked > 0 && s.highest == highestRank(s))) << "step " << step;
+  ASSERT_TRUE(s.lowest < 0 || (s.ranked > 0 && s.lowest == lowestRank(s))) << "step " << step;
 }
 
 struct Pair {
