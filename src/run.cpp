@@ -155,8 +155,10 @@ class OwnSearches {
 // After the report of an interrupt at k: the result lines of the higher
 // numbers that had been found, under FINISHED_TEXT.
 template <class Searches>
-void writeFinishedAbove(int64_t k, Searches& searches, std::FILE* err) {
+void writeFinishedAbove(int64_t k, Searches& searches, StatusLine& line, std::FILE* err) {
+  // Not while holding the terminal: a worker may wait for it with a report.
   searches.stopWorkers();
+  const StatusLine::Hold hold(&line);
   bool any = false;
   for (int64_t j = k + 1; j < searches.end(); ++j) {
     const SearchOutcome* o = searches.finished(j);
@@ -183,13 +185,17 @@ int writeOutcomes(const Job& job, Searches& searches, const StopRequest* stop, S
   for (int64_t k = firstNumber(job); k <= job.n; ++k) {
     const bool searched = k <= searchedLast;
     const SearchOutcome& o = searched ? searches.take(k) : repeat;
-    const StatusLine::Hold hold(&line);
     // Once asked to stop, a repeated line is the number not finished.
     if ((o.status == Status::cancelled || !searched) && asked() != 0) {
-      const int status = reportInterrupt(o.line, o.length, asked(), err);
-      writeFinishedAbove(k, searches, err);
+      int status = 0;
+      {
+        const StatusLine::Hold hold(&line);
+        status = reportInterrupt(o.line, o.length, asked(), err);
+      }
+      writeFinishedAbove(k, searches, line, err);
       return status;
     }
+    const StatusLine::Hold hold(&line);
     if (o.status != Status::found) return reportFailure(o.status, err);
     if (!writeOut(out, o.line, o.length)) return writeError(err);
     if (k == searchedLast && k < job.n) repeat = o;
