@@ -205,14 +205,20 @@ TEST(Interrupt, ARepeatFromTheSameSenderIsOneRequest) {
   EXPECT_EQ(beforeInterrupt(o.err, 3 + static_cast<long>(lineCount(o.out))), "") << describe(o);
 }
 
+constexpr char TIMEOUT[] = "/usr/bin/timeout";
+
+// The program with args under timeout, which sends sig after 3 seconds.
+Outcome underTimeout(const char* sig, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{TIMEOUT, "-s", sig, "3"};
+  for (const std::string& a : selvekCommand(args)) argv.push_back(a);
+  return runProgram(argv, BOUND_SECONDS);
+}
+
 // Under timeout the program leaves its best ruler and timeout reports the
 // time limit. The limit only has to outlast the program's start.
 TEST(Interrupt, UnderTimeoutTheBestRulerIsLeft) {
-  const char* timeout = access("/usr/bin/timeout", X_OK) == 0 ? "/usr/bin/timeout" : nullptr;
-  if (timeout == nullptr) GTEST_SKIP() << "no /usr/bin/timeout";
-  std::vector<std::string> argv{timeout, "-s", "TERM", "3"};
-  for (const std::string& a : selvekCommand({"-s", "60", "2"})) argv.push_back(a);
-  const Outcome o = runProgram(argv, BOUND_SECONDS);
+  if (access(TIMEOUT, X_OK) != 0) GTEST_SKIP() << "no /usr/bin/timeout (package coreutils)";
+  const Outcome o = underTimeout("TERM", {"-s", "60", "2"});
   EXPECT_EQ(o.exitCode, 124) << describe(o);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(beforeInterrupt(o.err, 60), "") << describe(o);
@@ -311,11 +317,8 @@ TEST(Report, SignalsWhileSearchingLeaveTheOutputAsItIs) {
 // the number not found on standard output, and those above it on standard
 // error, each the line of a plain run of its number.
 TEST(Interrupt, AMultipleRunUnderTimeoutKeepsTheHigherNumbersFound) {
-  const char* timeout = access("/usr/bin/timeout", X_OK) == 0 ? "/usr/bin/timeout" : nullptr;
-  if (timeout == nullptr) GTEST_SKIP() << "no /usr/bin/timeout (package coreutils)";
-  std::vector<std::string> argv{timeout, "-s", "INT", "3"};
-  for (const std::string& a : selvekCommand({"-sm", "40", "2"})) argv.push_back(a);
-  const Outcome o = runProgram(argv, BOUND_SECONDS);
+  if (access(TIMEOUT, X_OK) != 0) GTEST_SKIP() << "no /usr/bin/timeout (package coreutils)";
+  const Outcome o = underTimeout("INT", {"-sm", "40", "2"});
   ASSERT_EQ(o.exitCode, 124) << describe(o);
   const long unfinished = 3 + static_cast<long>(lineCount(o.out));
   std::vector<std::string> finished;
