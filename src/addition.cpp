@@ -59,6 +59,9 @@ struct PaddedSet {
   // Adds the n positions of xs, each in [0, MAX_TAC).
   void add(const Mark* xs, int n) {
     uint64_t* const from0 = words + BELOW;
+    // Eight marks a round: the loop's own test and step are most of a mark's
+    // cost, and a parent of -a 199 has some 45.
+#pragma GCC unroll 8
     for (int j = 0; j < n; ++j) from0[xs[j] >> 6] |= uint64_t{1} << (xs[j] & 63);
   }
   // Sets this to marks turned end to end in the table: position
