@@ -29,5 +29,7 @@ done
 for debian in copyright changelog.gz; do
   test ! -e "$prefix/$DOCDIR/$debian" || fail "the .deb's $debian is installed too"
 done
+# The installed programs run.
 "$prefix/$BINDIR/selvek" -ver > /dev/null
+"$prefix/$BINDIR/selvek-table" --version > /dev/null
 rm -rf "$prefix"
