@@ -1,28 +1,15 @@
 #include "run.h"
 
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cerrno>
-#include <condition_variable>
-#include <csignal>
-#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <iterator>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <thread>
-#include <type_traits>
 
 #include "addition.h"
 #include "context.h"
@@ -72,15 +59,11 @@ int64_t firstNumber(const Job& job) {
   return job.multiple ? 3 : job.n;
 }
 
-// The last number of job that needs a search of its own; the numbers above
-// it repeat its line.
 int64_t lastSearched(const Job& job) {
   const int64_t first = firstNumber(job), last = job.n;
   return job.mode == Mode::addition ? std::max(first, std::min(last, SAME_ADDITION_FROM)) : last;
 }
 
-// What stands in for the best ruler of n's search before it has one: the
-// record its start step begins from, with its scores.
 Ruler startRuler(Mode mode, int64_t n) {
   if (mode == Mode::addition) return startPair();
   Ruler r = fullRuler(static_cast<int32_t>(n));
