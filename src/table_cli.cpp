@@ -198,21 +198,22 @@ namespace {
 // false after a message on err.
 bool readTables(TableCommand& cmd, std::FILE* err) {
   std::vector<Row> rows;
+  const auto refuse = [err](const std::string& path, const char* why) {
+    std::fprintf(err, "selvek-table: %s: %s\n", path.c_str(), why);
+    return false;
+  };
   for (const std::string& path : cmd.improve) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-      std::fprintf(err, "selvek-table: %s: %s\n", path.c_str(), std::strerror(errno));
-      return false;
-    }
+    if (f == nullptr) return refuse(path, std::strerror(errno));
     std::string text;
     char buf[65536];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    // A directory opens, and fails only here.
+    const int readError = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
     std::fclose(f);
+    if (readError != 0) return refuse(path, std::strerror(readError));
     std::string error;
-    if (!parseTable(text, rows, error)) {
-      std::fprintf(err, "selvek-table: %s: %s\n", path.c_str(), error.c_str());
-      return false;
-    }
+    if (!parseTable(text, rows, error)) return refuse(path, error.c_str());
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.n < b.n; });
   for (Row& row : rows) {

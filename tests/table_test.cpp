@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,6 +301,42 @@ TEST(TableCommandLine, ErrorsNameWhatIsWrong) {
     const TableCommand cmd = parsed(c.args);
     EXPECT_EQ(cmd.action, TableCommand::Action::reject) << c.error;
     EXPECT_EQ(cmd.error, c.error);
+  }
+}
+
+// The whole program on argv, its output, messages and status.
+struct Ran {
+  int status;
+  std::string out, err;
+};
+
+Ran tableRun(std::vector<const char*> args) {
+  args.insert(args.begin(), "selvek-table");
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Ran r;
+  r.status =
+      tableMain(static_cast<int>(args.size()), const_cast<char* const*>(args.data()), out, err);
+  r.out = selvek_test::contents(out);
+  r.err = selvek_test::contents(err);
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+// A table that cannot be read names the file and the system's reason, and
+// nothing is written: one that is missing, and a directory, which opens but
+// fails at the first read.
+TEST(TableCommandLine, ATableThatCannotBeReadIsAnError) {
+  const struct {
+    const char* path;
+    int error;
+  } cases[] = {{"no-such-table.tsv", ENOENT}, {".", EISDIR}};
+  for (const auto& c : cases) {
+    const Ran r = tableRun({"-q", "--merge", "--improve", c.path});
+    EXPECT_EQ(r.status, EXIT_DEFECT) << c.path;
+    EXPECT_EQ(r.out, "") << c.path;
+    EXPECT_EQ(r.err, "selvek-table: " + std::string(c.path) + ": " + std::strerror(c.error) + "\n");
   }
 }
 
