@@ -53,16 +53,22 @@ bool better(const Answer& a, const Answer& b) {
 
 const char* checkAnswer(const Answer& a, int32_t n, bool lengthN) {
   const std::vector<int32_t>& m = a.marks;
+  // What no search makes is refused first, whatever a table read states: a
+  // number outside the table's, a mark from MAX_TAC on. What follows then
+  // takes at most MAX_TAC marks and distances up to n.
+  if (n < 3 || n >= MAX_TAC) return "N is outside 3 to 199";
+  if (a.length >= MAX_TAC) return "the ruler is longer than any search makes";
+  if (a.count > a.length + 1) return "more marks than the ruler has room for";
   if (m.empty() || m.front() != 0) return "the marks do not start at 0";
   for (std::size_t i = 1; i < m.size(); ++i)
     if (m[i] <= m[i - 1]) return "the marks do not ascend";
   if (static_cast<int64_t>(m.size()) != a.count) return "the mark count is not as stated";
   if (m.back() != a.length) return "the length is not as stated";
   if (lengthN && a.length != n) return "the length is not N";
-  if (n < 1 || a.length < n) return "the ruler is shorter than N";
-  std::vector<bool> measured(static_cast<std::size_t>(a.length) + 1, false);
+  if (a.length < n) return "the ruler is shorter than N";
+  std::vector<bool> measured(static_cast<std::size_t>(n) + 1, false);
   for (std::size_t i = 0; i < m.size(); ++i)
-    for (std::size_t j = i + 1; j < m.size(); ++j)
+    for (std::size_t j = i + 1; j < m.size() && m[j] - m[i] <= n; ++j)
       measured[static_cast<std::size_t>(m[j] - m[i])] = true;
   for (int32_t d = 1; d <= n; ++d)
     if (!measured[static_cast<std::size_t>(d)]) return "a distance up to N is not measured";

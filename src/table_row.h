@@ -80,9 +80,11 @@ int32_t excess(const Answer& a, int32_t n);
 /// before every search). An absent answer ranks below every present one.
 bool better(const Answer& a, const Answer& b);
 
-/// Checks a from its marks alone for n: they ascend from 0, there are count
-/// of them, the last is length (n too when lengthN) and every distance 1..n
-/// is measured. Returns nullptr when it holds, else what fails.
+/// Checks a from its marks alone for n: n is within 3..MAX_TAC - 1, the
+/// marks ascend from 0 and lie below MAX_TAC, there are count of them, the
+/// last is length (n too when lengthN) and every distance 1..n is measured.
+/// What no search makes is refused before anything is sized by it. Returns
+/// nullptr when it holds, else what fails.
 const char* checkAnswer(const Answer& a, int32_t n, bool lengthN);
 
 /// Checks both answers of row (an absent one passes); nullptr or the fault.

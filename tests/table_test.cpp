@@ -110,6 +110,39 @@ TEST(TableCheck, ARulerIsCheckedFromItsMarksAlone) {
     EXPECT_EQ(checkAnswer(c.a, c.n, c.lengthN) == nullptr, c.good) << c.why;
 }
 
+// What a table read may state but no search makes is refused by what it
+// is, before anything is sized by it: a two-mark ruler of length INT32_MAX
+// would otherwise take a quarter of a gigabyte to check.
+TEST(TableCheck, WhatNoSearchMakesIsRefusedFirst) {
+  constexpr int32_t huge = INT32_MAX;
+  Answer overcounted = answer({0, 1, 3});
+  overcounted.count = 1000000;
+  const struct {
+    Answer a;
+    int32_t n;
+    bool lengthN;
+    const char* fault;
+  } cases[] = {
+      {answer({0, huge}), huge, true, "N is outside 3 to 199"},
+      {answer({0, 1, 3, 5, 200}), 200, true, "N is outside 3 to 199"},
+      {answer({0, 1, 2}), 2, true, "N is outside 3 to 199"},
+      {answer({0, huge}), 5, false, "the ruler is longer than any search makes"},
+      {answer({0, 1, 3, 200}), 3, false, "the ruler is longer than any search makes"},
+      {overcounted, 3, true, "more marks than the ruler has room for"},
+      // At the edges of what a search makes.
+      {answer({0, 1, 3, 199}), 3, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* fault = checkAnswer(c.a, c.n, c.lengthN);
+    EXPECT_STREQ(fault, c.fault) << c.n;
+  }
+  Answer full;
+  for (int32_t m = 0; m < MAX_TAC; ++m) full.marks.push_back(m);
+  full.count = MAX_TAC;
+  full.length = MAX_TAC - 1;
+  EXPECT_EQ(checkAnswer(full, MAX_TAC - 1, true), nullptr);
+}
+
 // The sparse answer takes rulers of length n only, the reach answer any
 // ruler of reach n; fewer marks win, then the shorter ruler, then the
 // earlier search; a ruler short of reach n is no answer.
