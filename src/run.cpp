@@ -1,7 +1,6 @@
 #include "run.h"
 
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "search.h"
 #include "selection.h"
 #include "status.h"
+#include "terminal.h"
 
 namespace selvek {
 
@@ -227,7 +227,7 @@ int runJob(const Job& job, std::FILE* out, std::FILE* err) {
   int status = EXIT_OK;
   {
     const CatchRunSignals catching;
-    status = runSearches(job, out, err, workers, search, &processStop, isatty(fileno(err)) == 1);
+    status = runSearches(job, out, err, workers, search, &processStop, isTerminal(err));
   }
   // A signal that came after the last search ends the process as it would
   // have without the handler.

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +13,7 @@
 #include <mutex>
 
 #include "interrupt.h"
+#include "terminal.h"
 
 namespace selvek {
 
@@ -48,13 +47,6 @@ void putCount(char* buf, std::size_t size, std::size_t* at, uint64_t c) {
   if (c < 1'000'000'000) return scaled(1e6, 'M');
   scaled(1e9, 'G');
 }
-
-// Erases the line from the cursor to its end; after a carriage return, the
-// whole line.
-constexpr char CLEAR_TO_END[] = "\x1b[K";
-
-// Columns of a terminal when it does not say.
-constexpr std::size_t DEFAULT_WIDTH = 80;
 
 }  // namespace
 
@@ -190,24 +182,15 @@ void StatusLine::draw(int64_t seconds) {
     f.marks = lowest->progress.marks.load(std::memory_order_relaxed);
     f.bestSecondsAgo = seconds - bestAt_;
   }
-  winsize size{};
-  std::size_t width = DEFAULT_WIDTH;
-  if (ioctl(fileno(err_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) width = size.ws_col;
   char text[512];
-  const std::size_t length = statusText(text, sizeof text, f, width - 1);
-  // Over the line drawn last, and what is left of it erased.
-  std::fputs("\r", err_);
-  std::fwrite(text, 1, length, err_);
-  std::fputs(CLEAR_TO_END, err_);
-  std::fflush(err_);
+  const auto width = static_cast<std::size_t>(terminalWidth(err_));
+  drawLine(err_, text, statusText(text, sizeof text, f, width - 1));
   drawn_ = true;
 }
 
 void StatusLine::erase() {
   if (!drawn_) return;
-  std::fputs("\r", err_);
-  std::fputs(CLEAR_TO_END, err_);
-  std::fflush(err_);
+  eraseLine(err_);
   drawn_ = false;
 }
 

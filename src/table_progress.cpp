@@ -1,12 +1,8 @@
-// The progress line of a ruler table (see table_progress.h). It is drawn
-// after a carriage return and ends by clearing the rest of the terminal's
-// line, so each drawing replaces the one before; its width is the
-// terminal's, less one column, so that it never wraps.
+// The progress line of a ruler table (see table_progress.h), drawn in place
+// (terminal.h); its width is the terminal's, less one column, so that it
+// never wraps.
 
 #include "table_progress.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +15,6 @@ namespace selvek {
 namespace {
 
 constexpr int BAR_WIDTH = 20;
-constexpr int DEFAULT_WIDTH = 80;  // where the terminal does not tell
-constexpr char CLEAR_TO_END[] = "\033[K";
 
 std::string clockText(double seconds) {
   const auto s = static_cast<int64_t>(std::llround(std::max(0.0, seconds)));
@@ -50,12 +44,6 @@ std::string runningText(const RunningSearch& r) {
   return buf;
 }
 
-int terminalWidth(std::FILE* f) {
-  winsize size{};
-  if (ioctl(fileno(f), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return DEFAULT_WIDTH;
-}
-
 }  // namespace
 
 std::string progressLine(const ProgressState& state, int width) {
@@ -78,20 +66,14 @@ std::string progressLine(const ProgressState& state, int width) {
 void Progress::draw(std::FILE* err, const ProgressState& state) {
   if (!wanted_) return;
   const std::string line = progressLine(state, terminalWidth(err) - 1);
-  std::fprintf(err, "\r%s%s", line.c_str(), CLEAR_TO_END);
-  std::fflush(err);
+  drawLine(err, line.data(), line.size());
   shown_ = true;
 }
 
 void Progress::clear(std::FILE* err) {
   if (!shown_) return;
-  std::fprintf(err, "\r%s", CLEAR_TO_END);
-  std::fflush(err);
+  eraseLine(err);
   shown_ = false;
-}
-
-bool isTerminal(std::FILE* f) {
-  return isatty(fileno(f)) == 1;
 }
 
 }  // namespace selvek

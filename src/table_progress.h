@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search.h"
+#include "terminal.h"  // isTerminal, for the callers that decide on the line
 
 namespace selvek {
 
@@ -52,8 +53,5 @@ class Progress {
   bool wanted_;
   bool shown_ = false;
 };
-
-/// Whether the stream is a terminal.
-bool isTerminal(std::FILE* f);
 
 }  // namespace selvek
