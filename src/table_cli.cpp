@@ -231,7 +231,7 @@ bool readTables(TableCommand& cmd, std::FILE* err) {
 }
 
 int writeText(const char* text, std::FILE* out, std::FILE* err) {
-  if (!writeOut(out, text, std::strlen(text))) return writeError(err);
+  if (!writeOut(out, text, std::strlen(text))) return tableWriteError(err);
   return EXIT_OK;
 }
 

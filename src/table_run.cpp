@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -121,10 +123,10 @@ class TableRun {
 
   int run() {
     if (!units_.empty() && start() == 0) {
-      std::fputs(NO_MEMORY_TEXT, err_);
+      std::fputs(TABLE_NO_MEMORY_TEXT, err_);
       return EXIT_FAILED;
     }
-    if (!writeText(headerLine(job_.format))) return writeError(err_);
+    if (!writeText(headerLine(job_.format))) return tableWriteError(err_);
     const int status = watch();
     progress_.clear(err_);
     return status;
@@ -256,7 +258,7 @@ class TableRun {
         std::fflush(err_);
         return EXIT_DEFECT;
       }
-      if (!writeText(rowLine(row, job_.format))) return writeError(err_);
+      if (!writeText(rowLine(row, job_.format))) return tableWriteError(err_);
     }
     return -1;
   }
@@ -341,10 +343,17 @@ class TableRun {
 
 }  // namespace
 
+int tableWriteError(std::FILE* err) {
+  const int e = errno;
+  std::fprintf(err, "%s%s\n", TABLE_WRITE_ERROR_TEXT, std::strerror(e));
+  std::fflush(err);
+  return EXIT_FAILED;
+}
+
 int runTable(const TableJob& job, std::FILE* out, std::FILE* err, StopRequest* stop) {
   const std::unique_ptr<TableRun> run(new (std::nothrow) TableRun(job, out, err, stop));
   if (!run) {
-    std::fputs(NO_MEMORY_TEXT, err);
+    std::fputs(TABLE_NO_MEMORY_TEXT, err);
     return EXIT_FAILED;
   }
   return run->run();

@@ -343,9 +343,9 @@ struct Ran {
   std::string out, err;
 };
 
-Ran tableRun(std::vector<const char*> args) {
+Ran tableRun(std::vector<const char*> args, const char* outPath = nullptr) {
   args.insert(args.begin(), "selvek-table");
-  std::FILE* out = std::tmpfile();
+  std::FILE* out = outPath != nullptr ? std::fopen(outPath, "w") : std::tmpfile();
   std::FILE* err = std::tmpfile();
   Ran r;
   r.status =
@@ -370,6 +370,23 @@ TEST(TableCommandLine, ATableThatCannotBeReadIsAnError) {
     EXPECT_EQ(r.status, EXIT_DEFECT) << c.path;
     EXPECT_EQ(r.out, "") << c.path;
     EXPECT_EQ(r.err, "selvek-table: " + std::string(c.path) + ": " + std::strerror(c.error) + "\n");
+  }
+}
+
+// Lost output, whether of the help, the header or a row, is the table
+// program's own message.
+TEST(TableCommandLine, LostOutputIsReportedByName) {
+  const std::vector<const char*> runs[] = {
+      {"--help"},
+      {"--version"},
+      {"-q", "-c", "0.5", "-A", "-b", "0", "3"},
+      {"-q", "-c", "0.5", "-A", "-b", "0", "-f", "jsonl", "3"},  // no header: the row
+  };
+  for (const auto& args : runs) {
+    const Ran r = tableRun(args, "/dev/full");
+    EXPECT_EQ(r.status, EXIT_FAILED) << args.back();
+    EXPECT_EQ(r.err, "selvek-table: write error: " + std::string(std::strerror(ENOSPC)) + "\n")
+        << args.back();
   }
 }
 
