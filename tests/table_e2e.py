@@ -305,7 +305,8 @@ class Terminal(unittest.TestCase):
 
 class Interrupt(unittest.TestCase):
     def test_an_interrupt_leaves_every_finished_row(self):
-        for sig in (signal.SIGINT, signal.SIGTERM):
+        # SIGUSR1 first, which the table takes and lets pass without a word.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 p = subprocess.Popen([PROGRAM, "-q", "-c", "100", "-A", "-b", "0", "3-60"],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -315,10 +316,11 @@ class Interrupt(unittest.TestCase):
                     ready, _, _ = select.select([p.stdout], [], [], 1)
                     if ready:
                         out += os.read(p.stdout.fileno(), 65536)
+                p.send_signal(signal.SIGUSR1)
                 p.send_signal(sig)
                 rest, err = p.communicate(timeout=LIMIT)
                 out += rest
-                self.assertEqual(p.returncode, -sig, err)
+                self.assertEqual((p.returncode, err), (-sig, b""))
                 rows = parse(out.decode(), "tsv")
                 self.assertEqual([int(r["n"]) for r in rows], list(range(3, 3 + len(rows))))
                 check_rows(self, rows)
