@@ -29,6 +29,11 @@ void put(char* buf, std::size_t size, std::size_t* at, const char* format, Args.
   if (n > 0) *at = std::min(size - 1, *at + static_cast<std::size_t>(n));
 }
 
+// Appends text as it stands (never read as a format).
+void put(char* buf, std::size_t size, std::size_t* at, const char* text) {
+  put(buf, size, at, "%s", text);
+}
+
 // A duration as 7s, 1m05s or 2h03m.
 void putDuration(char* buf, std::size_t size, std::size_t* at, int64_t s) {
   if (s < 60) return put(buf, size, at, "%" PRId64 "s", s);

@@ -287,8 +287,12 @@ TEST(Report, SignalsWhileSearchingLeaveTheOutputAsItIs) {
     Child child(selvekCommand(run.args));
     ASSERT_EQ(child.failure(), "");
     ASSERT_TRUE(Child::waitUntil([&] { return handlersInstalled(child.pid()); }, BOUND_SECONDS));
-    // Up to three reports, each once the one before is in, while it runs.
+    // Up to three reports, each once the one before is in, while it runs. A
+    // signal that finds no search running (before the first has started, or
+    // under a loaded machine between two) asks nothing of any search: one
+    // without a report within a second is sent again.
     std::size_t sent = 0;
+    std::size_t seen = 0;
     const auto reports = [&] {
       std::size_t n = 0;
       for (std::size_t at = 0;
@@ -296,18 +300,18 @@ TEST(Report, SignalsWhileSearchingLeaveTheOutputAsItIs) {
         ++n;
       return n;
     };
-    while (sent < 3 && child.signal(SIGUSR1)) {
+    while (seen < 3 && sent < 30 && child.signal(SIGUSR1)) {
       ++sent;
-      if (!child.readUntil([&] { return reports() >= sent || child.ended(); }, BOUND_SECONDS) ||
-          child.ended())
-        break;
+      (void)child.readUntil([&] { return reports() > seen || child.ended(); }, 1);
+      if (child.ended()) break;
+      seen = reports();
     }
     const Outcome o = child.finish(BOUND_SECONDS);
     EXPECT_EQ(o.exitCode, 0) << describe(o);
     EXPECT_EQ(o.out, plain.out);
     std::size_t count = 0;
     EXPECT_EQ(checkReports(o.err, run.first, run.last, &count), "");
-    // The first signal came while the search ran.
+    // A signal came while a search ran.
     EXPECT_GE(count, 1u);
     EXPECT_LE(count, sent * (run.first == run.last ? 1 : std::size_t{64}));
   }
