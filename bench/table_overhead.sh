@@ -18,19 +18,32 @@ build=${1:-build}
 cpu=${2:-0}
 runs=${RUNS:-21}
 table="taskset -c $cpu $build/selvek-table -q -j 1 -c 0.5,1 -b 0 3-199"
-alone="taskset -c $cpu sh -c '$build/selvek -sm 199; $build/selvek -sm 199 1; $build/selvek -am 199'"
+alone="taskset -c $cpu sh -ec '$build/selvek -sm 199; $build/selvek -sm 199 1; $build/selvek -am 199'"
 
-# The CPU seconds of a command and its children, to the millisecond.
+# The command's own messages go to this script's standard error (3), apart
+# from the times.
+exec 3>&2
+
+# The CPU seconds of a command and its children, to the millisecond; a
+# failing command ends the script.
 cpu() {
-  local TIMEFORMAT='%3U %3S'
-  { time sh -c "$1" > /dev/null; } 2>&1 | awk '{ print $1 + $2 }'
+  local TIMEFORMAT='%3U %3S' times
+  if ! times=$( { time sh -ec "$1" > /dev/null 2>&3; } 2>&1); then
+    echo "table_overhead.sh: failed: $1" >&2
+    exit 1
+  fi
+  awk '{ print $1 + $2 }' <<< "$times"
 }
 
 echo "A: $table"
 echo "B: $alone"
+pairs=""
 for _ in $(seq "$runs"); do
-  echo "$(cpu "$table") $(cpu "$alone")"
-done | awk '
+  a=$(cpu "$table")
+  b=$(cpu "$alone")
+  pairs+="$a $b"$'\n'
+done
+printf '%s' "$pairs" | awk '
   function median(v, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
