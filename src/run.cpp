@@ -135,13 +135,10 @@ class OwnSearches {
   SearchOutcome o_;
 };
 
-// After the report of an interrupt at k: the result lines of the higher
-// numbers that had been found, under FINISHED_TEXT.
+// After the report of an interrupt at k, the workers stopped: the result
+// lines of the higher numbers that had been found, under FINISHED_TEXT.
 template <class Searches>
-void writeFinishedAbove(int64_t k, Searches& searches, StatusLine& line, std::FILE* err) {
-  // Not while holding the terminal: a worker may wait for it with a report.
-  searches.stopWorkers();
-  const StatusLine::Hold hold(&line);
+void writeFinishedAbove(int64_t k, const Searches& searches, std::FILE* err) {
   bool any = false;
   for (int64_t j = k + 1; j < searches.end(); ++j) {
     const SearchOutcome* o = searches.finished(j);
@@ -170,12 +167,12 @@ int writeOutcomes(const Job& job, Searches& searches, const StopRequest* stop, S
     const SearchOutcome& o = searched ? searches.take(k) : repeat;
     // Once asked to stop, a repeated line is the number not finished.
     if ((o.status == Status::cancelled || !searched) && asked() != 0) {
-      int status = 0;
-      {
-        const StatusLine::Hold hold(&line);
-        status = reportInterrupt(o.line, o.length, asked(), err);
-      }
-      writeFinishedAbove(k, searches, line, err);
+      // Not while holding the terminal: a worker may wait for it with a
+      // report, which then comes before the interrupt's text, never after.
+      searches.stopWorkers();
+      const StatusLine::Hold hold(&line);
+      const int status = reportInterrupt(o.line, o.length, asked(), err);
+      writeFinishedAbove(k, searches, err);
       return status;
     }
     const StatusLine::Hold hold(&line);

@@ -71,7 +71,9 @@ void searchNumber(Search& s, Watched& w, Mode mode, SearchFn searchFn, int64_t k
 /// 128 + the signal's number. Then, when higher numbers had been found,
 /// FINISHED_TEXT and their result lines in increasing order follow on err. A
 /// request that comes after the last number changes nothing. Each report
-/// stop asks is answered by every search running (writeReport).
+/// stop asks is answered by every search running (writeReport); once the run
+/// is interrupted, the reports still coming are written before
+/// INTERRUPTED_TEXT.
 ///
 /// With statusLine, err shows the status line while the searches run (see
 /// status.h).

@@ -393,6 +393,62 @@ TEST(Interrupt, LinesBeforeTheFirstNumberNotFoundThenItsBestSoFar) {
   }
 }
 
+// A report asked just before a request to stop: the search of REPORT_AT, on
+// a worker, answers it only once the stop has been asked, and late, as a
+// worker does that waits for the terminal while the run writes. Its report
+// still comes before the interrupt's text, never after it. The search of
+// STOP_AT asks for the report once REPORT_AT runs (a search answers only the
+// reports asked after it started), and asks to stop once REPORT_AT has seen
+// it; every number from STOP_AT on runs until it is told to stop.
+constexpr int32_t REPORT_AT = STOP_AT + 1;
+std::atomic<bool> reporterRuns, reportSeen;
+Status reportsLate(Search& s, Mode, int32_t n, Ruler& best) {
+  if (n < STOP_AT) return fakeFound(n, best);
+  if (n == STOP_AT) {
+    for (int i = 0; i < 10'000 && !reporterRuns; ++i) std::this_thread::sleep_for(1ms);
+    stopRequest->askReport();
+    for (int i = 0; i < 10'000 && !reportSeen; ++i) std::this_thread::sleep_for(1ms);
+    stopRequest->ask(SIGINT);
+  }
+  if (n == REPORT_AT) reporterRuns = true;
+  for (int i = 0; n == REPORT_AT && i < 10'000; ++i) {
+    if (s.asked->load() != s.answered) {
+      reportSeen = true;
+      break;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  for (int i = 0; i < 10'000; ++i) {
+    if (s.cancel->load()) {
+      best = fakeRuler(n / 2);
+      if (n == REPORT_AT) {
+        std::this_thread::sleep_for(20ms);
+        s.answer(s, best);
+      }
+      s.waiting = n;
+      return Status::cancelled;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return Status::stack_empty;  // never told to stop
+}
+
+TEST(Interrupt, AReportAskedBeforeTheStopComesBeforeTheInterruptsText) {
+  for (unsigned workers : {2u, 4u, 8u}) {
+    SCOPED_TRACE("workers=" + std::to_string(workers));
+    StopRequest stop;
+    stopRequest = &stop;
+    reporterRuns = reportSeen = false;
+    const Result r = runWith(multiple(Mode::addition, LAST), workers, reportsLate, &stop);
+    EXPECT_EQ(r.out, fakeLines(3, STOP_AT - 1));
+    char line[MAX_LINE];
+    const std::string report = REPORT_TEXT_BEFORE + std::to_string(REPORT_AT) + REPORT_TEXT_AFTER +
+                               std::string(line, formatVEK(line, fakeRuler(REPORT_AT / 2), 0));
+    EXPECT_EQ(r.err, report + interrupted(fakeRuler(STOP_AT / 2), STOP_AT));
+    EXPECT_EQ(r.status, 128 + SIGINT);
+  }
+}
+
 // A request before the first best: the start ruler of the search stands in,
 // with the records its start step left waiting.
 TEST(Interrupt, BeforeTheFirstBestTheStartRulerStandsIn) {
