@@ -247,7 +247,7 @@ int tableMain(int argc, char* const* argv, std::FILE* out, std::FILE* err) {
     case TableCommand::Action::reject:
       std::fprintf(err, "selvek-table: %s\nTry 'selvek-table --help' for more information.\n",
                    cmd.error.c_str());
-      return EXIT_TABLE_USAGE;
+      return EXIT_USAGE;
     case TableCommand::Action::run:
       break;
   }

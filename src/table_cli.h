@@ -16,9 +16,6 @@ namespace selvek {
 constexpr float DEFAULT_COEFFS[] = {0.5f, 4.0f, 20.0f};
 constexpr double DEFAULT_BUDGET = 5.0;
 
-// Exit status of a rejected command line.
-constexpr int EXIT_TABLE_USAGE = 2;
-
 extern const char TABLE_USAGE_TEXT[];  // --help
 extern const char TABLE_VERSION_TEXT[];
 
