@@ -29,11 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "addition.h"
 #include "context.h"
 #include "ruler.h"
 #include "run.h"
-#include "selection.h"
 #include "table_progress.h"
 
 namespace selvek {
@@ -52,9 +50,8 @@ double clockSeconds(clockid_t clock) {
 // One number of the table: its row as it grows, and its searches.
 struct Planned {
   Row row;
-  int32_t units = 0;    // searches of this number
-  int32_t started = 0;  // ... taken by a worker
-  int32_t done = 0;     // ... finished or cut
+  int32_t units = 0;  // searches of this number
+  int32_t done = 0;   // ... finished or cut
 };
 
 // One search of one number.
@@ -173,9 +170,7 @@ class TableRun {
       std::lock_guard<std::mutex> hold(mutex_);
       if (quit_ || stopping_ || next_ >= units_.size()) return false;
       u = next_++;
-      Planned& p = plan_[units_[u].planned];
-      ++p.started;
-      n = p.row.n;
+      n = plan_[units_[u].planned].row.n;
       w.unit = static_cast<long>(u);
       w.reason = Cut::none;
       w.cancel.store(false);
@@ -184,8 +179,7 @@ class TableRun {
     const Unit& unit = units_[u];
     Search& s = *w.search;
     s.coeff = unit.entry.coeff;
-    Ruler best = unit.entry.mode == Mode::selection ? fullRuler(n) : startPair();
-    if (unit.entry.mode == Mode::selection) score(best);
+    Ruler best = startRuler(unit.entry.mode, n);
     const Status st = search(s, unit.entry.mode, n, best);
     const double seconds = clockSeconds(w.clock) - w.startedAt;
     {
