@@ -327,6 +327,28 @@ class Interrupt(unittest.TestCase):
                 self.assertEqual(rows[-1]["sparse_cut"], "signal")
                 self.assertEqual(rows[0]["sparse_cut"], "no")
 
+    def test_a_report_signal_before_the_searches_changes_nothing(self):
+        # While a table to improve is still being read, SIGUSR1 does nothing.
+        p = subprocess.Popen([PROGRAM, "-q", "--improve", "/dev/stdin", "3-5"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 30  # its start, under the sanitizers too
+        while not ignored(p.pid, signal.SIGUSR1) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        p.send_signal(signal.SIGUSR1)
+        out, err = p.communicate(input=b"", timeout=LIMIT)
+        self.assertEqual((p.returncode, err), (0, b""))
+        self.assertEqual([int(r["n"]) for r in parse(out.decode(), "tsv")], [3, 4, 5])
+
+
+def ignored(pid, sig):
+    """Whether the process pid ignores sig, as /proc/PID/status shows it."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("SigIgn:"):
+                return int(line.split()[1], 16) >> (sig - 1) & 1 == 1
+    return False
+
 
 NO_PARALLEL = "GNU parallel not found (install the package parallel)"
 
