@@ -22,9 +22,9 @@
 
 namespace selvek {
 
-int writeError(std::FILE* err) {
+int writeError(std::FILE* err, const char* text) {
   const int e = errno;
-  std::fprintf(err, "%s%s\n", WRITE_ERROR_TEXT, std::strerror(e));
+  std::fprintf(err, "%s%s\n", text, std::strerror(e));
   std::fflush(err);
   return EXIT_FAILED;
 }

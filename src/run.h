@@ -104,8 +104,8 @@ int64_t lastSearched(const Job& job);
 /// record its start step begins from, with its scores.
 Ruler startRuler(Mode mode, int64_t n);
 
-/// Reports lost output on err: WRITE_ERROR_TEXT, the system's reason for the
-/// current errno and a line end. Returns EXIT_FAILED.
-int writeError(std::FILE* err);
+/// Reports lost output on err: text (the program's own name first), the
+/// system's reason for the current errno and a line end. Returns EXIT_FAILED.
+int writeError(std::FILE* err, const char* text = WRITE_ERROR_TEXT);
 
 }  // namespace selvek

@@ -17,6 +17,7 @@
 
 #include "cli.h"
 #include "interrupt.h"
+#include "run.h"
 #include "selvek_version.h"
 #include "table_progress.h"
 
@@ -231,7 +232,7 @@ bool readTables(TableCommand& cmd, std::FILE* err) {
 }
 
 int writeText(const char* text, std::FILE* out, std::FILE* err) {
-  if (!writeOut(out, text, std::strlen(text))) return tableWriteError(err);
+  if (!writeOut(out, text, std::strlen(text))) return writeError(err, TABLE_WRITE_ERROR_TEXT);
   return EXIT_OK;
 }
 

@@ -123,7 +123,7 @@ class TableRun {
       std::fputs(TABLE_NO_MEMORY_TEXT, err_);
       return EXIT_FAILED;
     }
-    if (!writeText(headerLine(job_.format))) return tableWriteError(err_);
+    if (!writeText(headerLine(job_.format))) return writeError(err_, TABLE_WRITE_ERROR_TEXT);
     const int status = watch();
     progress_.clear(err_);
     return status;
@@ -252,7 +252,7 @@ class TableRun {
         std::fflush(err_);
         return EXIT_DEFECT;
       }
-      if (!writeText(rowLine(row, job_.format))) return tableWriteError(err_);
+      if (!writeText(rowLine(row, job_.format))) return writeError(err_, TABLE_WRITE_ERROR_TEXT);
     }
     return -1;
   }
@@ -336,13 +336,6 @@ class TableRun {
 };
 
 }  // namespace
-
-int tableWriteError(std::FILE* err) {
-  const int e = errno;
-  std::fprintf(err, "%s%s\n", TABLE_WRITE_ERROR_TEXT, std::strerror(e));
-  std::fflush(err);
-  return EXIT_FAILED;
-}
 
 int runTable(const TableJob& job, std::FILE* out, std::FILE* err, StopRequest* stop) {
   const std::unique_ptr<TableRun> run(new (std::nothrow) TableRun(job, out, err, stop));

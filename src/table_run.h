@@ -44,10 +44,6 @@ constexpr char TABLE_NO_MEMORY_TEXT[] = "selvek-table: out of memory\n";
 // Lost output: this, the system's reason and a line end.
 constexpr char TABLE_WRITE_ERROR_TEXT[] = "selvek-table: write error: ";
 
-/// Reports lost output on err: TABLE_WRITE_ERROR_TEXT, the system's reason
-/// for the current errno and a line end. Returns EXIT_FAILED.
-int tableWriteError(std::FILE* err);
-
 /// Runs job and writes its table to out (a header first, but for JSON Lines),
 /// one row per number of the range and of the kept rows, in increasing n.
 /// A number of the range (every kept number when there is no range, 3 to
