@@ -45,67 +45,89 @@ namespace {
 
 // Rank index.
 
+using Positions = CandidateStack::Positions;
+
+constexpr uint64_t bitOf(int i) {
+  return uint64_t{1} << (i & 63);
+}
+
 void setBit(uint64_t* words, int i) {
-  words[i >> 6] |= uint64_t{1} << (i & 63);
+  words[i >> 6] |= bitOf(i);
 }
 void clearBit(uint64_t* words, int i) {
-  words[i >> 6] &= ~(uint64_t{1} << (i & 63));
+  words[i >> 6] &= ~bitOf(i);
 }
 
-void enterRank(CandidateStack& s, int position, int r) {
+void addPosition(Positions& in, int position) {
+  in.words[position >> 6] |= bitOf(position);
+  in.inUse |= bitOf(position >> 6);
+}
+
+// Takes position out of the set; true when that leaves it empty.
+bool dropPosition(Positions& in, int position) {
+  uint64_t& word = in.words[position >> 6];
+  word &= ~bitOf(position);
+  if (word != 0) return false;
+  in.inUse &= ~bitOf(position >> 6);
+  return in.inUse == 0;
+}
+
+int highestPosition(const Positions& in) {
+  const int w = highestBit(in.inUse);
+  return w * 64 | highestBit(in.words[w]);
+}
+
+Positions& setOf(CandidateStack& s, int r) {
+  assert(s.bucketOf[r] > 0);
+  return s.positions[s.bucketOf[r] - 1];
+}
+
+// The set of rank r, which had none: a released one, or one never used.
+[[gnu::noinline]] Positions& newSet(CandidateStack& s, int r) {
+  int set;
+  if (s.freeCount > 0) {
+    set = s.freeSets[--s.freeCount];  // released empty
+  } else {
+    set = s.setsUsed++;
+    assert(set < MAX_STACK);
+    s.positions[set] = {};
+  }
+  s.bucketOf[r] = static_cast<uint16_t>(set + 1);
+  setBit(s.ranksInUse, r);
+  s.highest = s.lowest = -1;
+  setBit(s.ranksSummary, r >> 6);
+  s.summaryInUse |= uint64_t{1} << (r >> 12);
+  return s.positions[set];
+}
+
+// Releases the set of rank r, left empty.
+[[gnu::noinline]] void releaseSet(CandidateStack& s, int r) {
+  s.freeSets[s.freeCount++] = static_cast<int16_t>(s.bucketOf[r] - 1);
+  s.bucketOf[r] = 0;
+  clearBit(s.ranksInUse, r);
+  s.highest = s.lowest = -1;
+  if (s.ranksInUse[r >> 6] == 0) {
+    clearBit(s.ranksSummary, r >> 6);
+    if (s.ranksSummary[r >> 12] == 0) s.summaryInUse &= ~(uint64_t{1} << (r >> 12));
+  }
+}
+
+inline void enterRank(CandidateStack& s, int position, int r) {
   s.rank[position] = static_cast<uint16_t>(r);
-  int set = s.bucketOf[r] - 1;
-  if (set < 0) {
-    if (s.freeCount > 0) {
-      set = s.freeSets[--s.freeCount];  // released empty
-    } else {
-      set = s.setsUsed++;
-      assert(set < MAX_STACK);
-      std::fill(std::begin(s.positions[set]), std::end(s.positions[set]), 0);
-      s.members[set] = 0;
-    }
-    s.bucketOf[r] = static_cast<uint16_t>(set + 1);
-    setBit(s.ranksInUse, r);
-    s.highest = s.lowest = -1;
-    setBit(s.ranksSummary, r >> 6);
-    s.summaryInUse |= uint64_t{1} << (r >> 12);
-    s.topWord[set] = 0;
-  }
-  setBit(s.positions[set], position);
-  s.topWord[set] = std::max<int16_t>(s.topWord[set], static_cast<int16_t>(position >> 6));
-  ++s.members[set];
+  addPosition(s.bucketOf[r] > 0 ? setOf(s, r) : newSet(s, r), position);
 }
 
-// Inline in both pops and the eviction: their hot paths.
-[[gnu::always_inline]] inline void leaveRank(CandidateStack& s, int position) {
+inline void leaveRank(CandidateStack& s, int position) {
   const int r = s.rank[position];
-  const int set = s.bucketOf[r] - 1;
-  assert(set >= 0);
-  clearBit(s.positions[set], position);
-  if (--s.members[set] == 0) {
-    s.freeSets[s.freeCount++] = static_cast<int16_t>(set);
-    s.bucketOf[r] = 0;
-    clearBit(s.ranksInUse, r);
-    s.highest = s.lowest = -1;
-    if (s.ranksInUse[r >> 6] == 0) {
-      clearBit(s.ranksSummary, r >> 6);
-      if (s.ranksSummary[r >> 12] == 0) s.summaryInUse &= ~(uint64_t{1} << (r >> 12));
-    }
-  }
+  if (dropPosition(setOf(s, r), position)) releaseSet(s, r);
 }
 
-// Highest position holding rank r. The scan starts from the set's bound and
-// leaves it at the word found.
-int highestPosition(CandidateStack& s, int r) {
-  const int set = s.bucketOf[r] - 1;
-  const uint64_t* words = s.positions[set];
-  for (int w = s.topWord[set];; --w) {
-    assert(w >= 0);
-    if (words[w] != 0) {
-      s.topWord[set] = static_cast<int16_t>(w);
-      return w * 64 + highestBit(words[w]);
-    }
-  }
+// Moves position from out of the set of rank r into to, which was not in
+// it.
+void movePosition(CandidateStack& s, int r, int from, int to) {
+  Positions& in = setOf(s, r);
+  (void)dropPosition(in, from);
+  addPosition(in, to);
 }
 
 }  // namespace
@@ -157,11 +179,9 @@ inline int popAt(CandidateStack& s, int i) {
   removeAt(s, i);
   if (i != top) {
     // The top record moves down into the chosen one's position, within the
-    // positions set of its rank; the set's bound stays above it.
+    // positions set of its rank.
     const uint16_t topRank = s.rank[top];
-    const int set = s.bucketOf[topRank] - 1;
-    clearBit(s.positions[set], top);
-    setBit(s.positions[set], i);
+    movePosition(s, topRank, top, i);
     s.rank[i] = topRank;
     std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
   }
@@ -182,7 +202,7 @@ int popIndexed(CandidateStack& s, int selector) {
   int i = top;
   if (selector == POP_BEST || selector == POP_WORST) {
     const int r = selector == POP_BEST ? knownHighestRank(s) : knownLowestRank(s);
-    if (s.rank[top] != r) i = highestPosition(s, r);
+    if (s.rank[top] != r) i = highestPosition(setOf(s, r));
   }
   return popAt(s, i);
 }
@@ -209,8 +229,10 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
       return true;
     }
     if (own > low) {
-      const int i = highestPosition(s, low);
-      removeAt(s, i);
+      Positions& worst = setOf(s, low);
+      const int i = highestPosition(worst);
+      unlink(s, s.rstack[static_cast<std::size_t>(i)]);
+      if (dropPosition(worst, i)) releaseSet(s, low);
       std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
       if (s.unlinked) link(s, s.rstack[static_cast<std::size_t>(i)]);
       s.unlinked = false;
@@ -223,7 +245,7 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
     enterRun(s, s.stack);
   }
   if (s.unlinked) linkTop(s);  // the top may move
-  const int i = highestPosition(s, low);
+  const int i = highestPosition(setOf(s, low));
   if (own > low) {
     (void)popAt(s, i);
     return true;
@@ -233,12 +255,8 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   // it is kept; the key chains are not touched, since no chain order shows.
   if (i == top) return false;
   const uint16_t topRank = s.rank[top];
-  const int worstSet = s.bucketOf[low] - 1, topSet = s.bucketOf[topRank] - 1;
-  clearBit(s.positions[worstSet], i);
-  setBit(s.positions[worstSet], top);
-  s.topWord[worstSet] = static_cast<int16_t>(top >> 6);
-  clearBit(s.positions[topSet], top);  // its bound stays above i
-  setBit(s.positions[topSet], i);
+  movePosition(s, low, i, top);
+  movePosition(s, topRank, top, i);
   s.rank[i] = topRank;
   s.rank[top] = static_cast<uint16_t>(low);
   std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);

@@ -64,6 +64,7 @@ constexpr bool hasRank(int32_t vek, int32_t t) {
 }
 
 constexpr int POSITION_WORDS = (MAX_STACK + 63) / 64;
+static_assert(POSITION_WORDS <= 64, "one word summarizes a positions set");
 constexpr int RANK_WORDS = (RANKS + 63) / 64;
 constexpr int SUMMARY_WORDS = (RANK_WORDS + 63) / 64;
 static_assert(SUMMARY_WORDS <= 64, "one word summarizes the summary");
@@ -139,17 +140,22 @@ struct CandidateStack {
   int16_t prev[MAX_STACK + 1];     // previous cell in the chain, -1 at its head
   int16_t head[KEY_BUCKETS] = {};  // first cell of each chain, 0 for none (stored + 1)
 
-  uint16_t rank[MAX_STACK];       // rank of the record at each waiting position
-  uint16_t bucketOf[RANKS] = {};  // positions set of each rank, 0 for none (stored + 1)
-  uint64_t positions[MAX_STACK][POSITION_WORDS];  // the positions sets, one per rank in use
-  int16_t members[MAX_STACK];                     // positions in each set
-  int16_t topWord[MAX_STACK];                     // in each set, no word above this one is nonzero
-  int16_t freeSets[MAX_STACK];                    // sets released for reuse
-  int32_t freeCount = 0;                          // entries in freeSets
-  int32_t setsUsed = 0;                           // sets ever handed out
-  uint64_t ranksInUse[RANK_WORDS] = {};           // bit per rank with a waiting record
-  uint64_t ranksSummary[SUMMARY_WORDS] = {};      // bit per nonzero word of ranksInUse
-  uint64_t summaryInUse = 0;                      // bit per nonzero word of ranksSummary
+  // A set of positions, with a bit per nonzero word: its highest position is
+  // two bit scans away, and it is empty when that word is 0.
+  struct Positions {
+    uint64_t inUse;
+    uint64_t words[POSITION_WORDS];
+  };
+
+  uint16_t rank[MAX_STACK];                   // rank of the record at each waiting position
+  uint16_t bucketOf[RANKS] = {};              // positions set of each rank, 0 for none (stored + 1)
+  Positions positions[MAX_STACK];             // the positions sets, one per rank in use
+  int16_t freeSets[MAX_STACK];                // sets released for reuse, empty
+  int32_t freeCount = 0;                      // entries in freeSets
+  int32_t setsUsed = 0;                       // sets ever handed out
+  uint64_t ranksInUse[RANK_WORDS] = {};       // bit per rank with a waiting record
+  uint64_t ranksSummary[SUMMARY_WORDS] = {};  // bit per nonzero word of ranksInUse
+  uint64_t summaryInUse = 0;                  // bit per nonzero word of ranksSummary
   int32_t highest = -1;  // the highest rank in use, or -1 when not known since it changed
   int32_t lowest = -1;   // the same for the lowest
 

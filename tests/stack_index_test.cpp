@@ -22,11 +22,11 @@ bool hasBit(const uint64_t* words, int i) {
 
 // The key chains hold exactly the waiting records but an unlinked top, each
 // once in the chain of its key; the rank index holds the positions below the
-// run, each in the set of its rank and in no other, below the set's bound,
-// and the ranks in use and their summaries are those of these records; the
-// run's ranks never fall; a highest or lowest rank kept is the one in use. A
-// fault here may take many steps to change a pop, so it is looked for
-// directly.
+// run, each in the set of its rank and in no other, each set's summary marks
+// exactly its nonzero words, and the ranks in use and their summaries are
+// those of these records; the run's ranks never fall; a highest or lowest
+// rank kept is the one in use. A fault here may take many steps to change a
+// pop, so it is looked for directly.
 void expectSoundIndexes(const CandidateStack& s, int step) {
   const int linked = s.stack - (s.unlinked ? 1 : 0);
   ASSERT_TRUE(s.ranked >= 0 && s.ranked <= s.stack) << "step " << step;
@@ -52,7 +52,7 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
     }
     const int set = s.bucketOf[rank] - 1;
     ASSERT_GE(set, 0) << "step " << step << " position " << p;
-    ASSERT_TRUE(hasBit(s.positions[set], p) && s.topWord[set] >= p >> 6) << "step " << step;
+    ASSERT_TRUE(hasBit(s.positions[set].words, p)) << "step " << step;
     ASSERT_TRUE(hasBit(s.ranksInUse, rank)) << "step " << step << " rank " << rank;
     ++members[static_cast<std::size_t>(set)];
     rankSeen[static_cast<std::size_t>(rank)] = true;
@@ -66,9 +66,13 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
       const int rank = w * 64 + std::countr_zero(bits);
       ASSERT_TRUE(rankSeen[static_cast<std::size_t>(rank)]) << "step " << step << " rank " << rank;
       const int set = s.bucketOf[rank] - 1;
+      const CandidateStack::Positions& in = s.positions[set];
       int bitsSet = 0;
-      for (const uint64_t word : s.positions[set]) bitsSet += std::popcount(word);
-      ASSERT_TRUE(bitsSet == members[static_cast<std::size_t>(set)] && s.members[set] == bitsSet)
+      for (int i = 0; i < POSITION_WORDS; ++i) {
+        bitsSet += std::popcount(in.words[i]);
+        ASSERT_EQ(hasBit(&in.inUse, i), in.words[i] != 0) << "step " << step << " rank " << rank;
+      }
+      ASSERT_EQ(bitsSet, members[static_cast<std::size_t>(set)])
           << "step " << step << " rank " << rank;
     }
     ASSERT_EQ(hasBit(s.ranksSummary, w), s.ranksInUse[w] != 0) << "step " << step;
