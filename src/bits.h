@@ -71,7 +71,7 @@ constexpr std::array<std::array<ByteSums, 256>, 8> BYTE_SUMS = [] {
 // one instruction.
 constexpr int highestBit(uint64_t x) {
   assert(x != 0);
-  return 63 - __builtin_clzll(x);
+  return 63 ^ __builtin_clzll(x);
 }
 static_assert(highestBit(1) == 0 && highestBit(0x8000000000000101u) == 63);
 
