@@ -73,7 +73,7 @@ constexpr int KEY_BUCKETS = 1 << KEY_BITS;  // duplicate-index chains
 // The index fields' widths: cell numbers 0..MAX_STACK, and one more where a
 // field stores a cell + 1, in int16_t; ranks in uint16_t; positions-set
 // numbers below MAX_STACK, stored + 1, in uint16_t.
-static_assert(MAX_STACK + 1 <= INT16_MAX, "cells fit rstack, next, prev and head");
+static_assert(MAX_STACK + 1 <= INT16_MAX, "cells fit rstack, next and head");
 static_assert(RANKS <= UINT16_MAX + 1, "ranks fit rank");
 static_assert(MAX_STACK <= UINT16_MAX, "set numbers + 1 fit bucketOf");
 
@@ -136,8 +136,7 @@ struct CandidateStack {
   bool unlinked = false;      // the top record is not in the key chains
 
   uint64_t key[MAX_STACK + 1];     // identity key of the record in each waiting cell
-  int16_t next[MAX_STACK + 1];     // next cell in the same key chain, -1 at its end
-  int16_t prev[MAX_STACK + 1];     // previous cell in the chain, -1 at its head
+  int16_t next[MAX_STACK + 1];     // next cell in the same key chain, 0 at its end (stored + 1)
   int16_t head[KEY_BUCKETS] = {};  // first cell of each chain, 0 for none (stored + 1)
 
   // A set of positions, with a bit per nonzero word: its highest position is
@@ -183,21 +182,21 @@ inline void note([[maybe_unused]] CandidateStack& s, [[maybe_unused]] Pending wh
 /// Puts the key of the record in slot at the head of its chain.
 inline void link(CandidateStack& s, int slot) {
   int16_t& first = s.head[keyBucket(s.key[slot])];
-  s.next[slot] = static_cast<int16_t>(first - 1);
-  s.prev[slot] = -1;
-  if (first > 0) s.prev[first - 1] = static_cast<int16_t>(slot);
+  s.next[slot] = first;
   first = static_cast<int16_t>(slot + 1);
 }
 
-/// Takes the key of the record in slot out of its chain.
+/// Takes the key of the record in slot out of its chain. The chains are
+/// short, a few cells at most, and a record pushed after every other one of
+/// its chain heads it: a walk from the head costs less than the links back
+/// that a pop or an eviction would have to keep.
 inline void unlink(CandidateStack& s, int slot) {
-  const int before = s.prev[slot];
-  const int after = s.next[slot];
-  if (before >= 0)
-    s.next[before] = static_cast<int16_t>(after);
-  else
-    s.head[keyBucket(s.key[slot])] = static_cast<int16_t>(after + 1);
-  if (after >= 0) s.prev[after] = static_cast<int16_t>(before);
+  int16_t* from = &s.head[keyBucket(s.key[slot])];  // the link to slot
+  while (*from != slot + 1) {
+    assert(*from != 0);  // slot is in the chain
+    from = &s.next[*from - 1];
+  }
+  *from = s.next[slot];
 }
 
 /// Puts the top record's key into its chain, which its commit left out.
@@ -295,8 +294,8 @@ void settleRun(CandidateStack& s);
 template <class Same>
 bool holds(const CandidateStack& s, uint64_t k, Same same) {
   assert(!s.unlinked);
-  for (int c = s.head[keyBucket(k)] - 1; c >= 0; c = s.next[c])
-    if (s.key[c] == k && same(s.cells[c])) return true;
+  for (int link = s.head[keyBucket(k)]; link != 0; link = s.next[link - 1])
+    if (s.key[link - 1] == k && same(s.cells[link - 1])) return true;
   return false;
 }
 

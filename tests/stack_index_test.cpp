@@ -30,6 +30,13 @@ bool hasBit(const uint64_t* words, int i) {
 void expectSoundIndexes(const CandidateStack& s, int step) {
   const int linked = s.stack - (s.unlinked ? 1 : 0);
   ASSERT_TRUE(s.ranked >= 0 && s.ranked <= s.stack) << "step " << step;
+  // Counted first, and no further than one past the stack, so that a chain
+  // that runs in a circle fails here.
+  int chained = 0;
+  for (int b = 0; b < KEY_BUCKETS; ++b)
+    for (int link = s.head[b]; link != 0 && chained <= MAX_STACK; link = s.next[link - 1])
+      ++chained;
+  ASSERT_EQ(chained, linked) << "step " << step;
   std::vector<int> members(MAX_STACK, 0);  // per set
   std::vector<bool> rankSeen(RANKS, false);
   for (int p = 0; p < s.stack; ++p) {
@@ -39,11 +46,8 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
     ASSERT_EQ(s.rank[p], rank) << "step " << step << " position " << p;
     if (p < linked) {
       int found = 0;  // times the cell is in the chain of its key
-      for (int c = s.head[keyBucket(s.key[cell])] - 1, before = -1; c >= 0;
-           before = c, c = s.next[c]) {
-        ASSERT_EQ(s.prev[c], before) << "step " << step;
-        found += c == cell ? 1 : 0;
-      }
+      for (int link = s.head[keyBucket(s.key[cell])]; link != 0; link = s.next[link - 1])
+        found += link - 1 == cell ? 1 : 0;
       ASSERT_EQ(found, 1) << "step " << step << " position " << p;
     }
     if (p >= s.ranked) {
@@ -57,10 +61,6 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
     ++members[static_cast<std::size_t>(set)];
     rankSeen[static_cast<std::size_t>(rank)] = true;
   }
-  int chained = 0;
-  for (int b = 0; b < KEY_BUCKETS; ++b)
-    for (int c = s.head[b] - 1; c >= 0; c = s.next[c]) ++chained;
-  ASSERT_EQ(chained, linked) << "step " << step;
   for (int w = 0; w < RANK_WORDS; ++w) {
     for (uint64_t bits = s.ranksInUse[w]; bits != 0; bits &= bits - 1) {
       const int rank = w * 64 + std::countr_zero(bits);
