@@ -190,17 +190,40 @@ inline int popAt(CandidateStack& s, int i) {
   return --s.stack;
 }
 
+// popr of the highest position of rank r in the index, below the top record,
+// which alone waits outside it: the top record takes the position and enters
+// the index there, where popAt would leave it, without entering it first.
+inline int popBelowTop(CandidateStack& s, int r) {
+  const int top = s.stack - 1;
+  assert(s.ranked == top && top > 0);
+  Positions& in = setOf(s, r);
+  const int i = highestPosition(in);
+  const auto at = static_cast<std::size_t>(i);
+  unlink(s, s.rstack[at]);
+  if (dropPosition(in, i)) releaseSet(s, r);
+  std::swap(s.rstack[at], s.rstack[static_cast<std::size_t>(top)]);
+  if (s.unlinked) link(s, s.rstack[at]);
+  s.unlinked = false;
+  enterRank(s, i, s.rank[top]);
+  note(s, popped);
+  return --s.stack;
+}
+
 }  // namespace
 
 int popIndexed(CandidateStack& s, int selector) {
   assert(s.pending != filling && s.stack > 0);
+  const bool ranked = selector == POP_BEST || selector == POP_WORST;
+  // popr leaves the top record to this pop only when it is not the pick.
+  if (ranked && s.ranked == s.stack - 1)
+    return popBelowTop(s, selector == POP_BEST ? knownHighestRank(s) : knownLowestRank(s));
   if (s.unlinked) linkTop(s);
   enterRun(s, s.stack);
   // The top record, the highest position, is the pick whenever it holds the
   // rank asked for, as it mostly does in the long selection searches.
   const int top = s.stack - 1;
   int i = top;
-  if (selector == POP_BEST || selector == POP_WORST) {
+  if (ranked) {
     const int r = selector == POP_BEST ? knownHighestRank(s) : knownLowestRank(s);
     if (s.rank[top] != r) i = highestPosition(setOf(s, r));
   }
@@ -229,17 +252,7 @@ bool evict(CandidateStack& s, int32_t vek, int32_t t) {
       return true;
     }
     if (own > low) {
-      Positions& worst = setOf(s, low);
-      const int i = highestPosition(worst);
-      unlink(s, s.rstack[static_cast<std::size_t>(i)]);
-      if (dropPosition(worst, i)) releaseSet(s, low);
-      std::swap(s.rstack[static_cast<std::size_t>(i)], s.rstack[static_cast<std::size_t>(top)]);
-      if (s.unlinked) link(s, s.rstack[static_cast<std::size_t>(i)]);
-      s.unlinked = false;
-      enterRank(s, i, topRank);
-      note(s, popped);
-      s.ranked = top;
-      --s.stack;
+      (void)popBelowTop(s, low);
       return true;
     }
     enterRun(s, s.stack);
