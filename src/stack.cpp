@@ -79,7 +79,7 @@ int highestPosition(const Positions& in) {
 
 Positions& setOf(CandidateStack& s, int r) {
   assert(s.bucketOf[r] > 0);
-  return s.positions[s.bucketOf[r] - 1];
+  return s.positions[s.bucketOf[r]];
 }
 
 // The set of rank r, which had none: a released one, or one never used.
@@ -88,11 +88,11 @@ Positions& setOf(CandidateStack& s, int r) {
   if (s.freeCount > 0) {
     set = s.freeSets[--s.freeCount];  // released empty
   } else {
-    set = s.setsUsed++;
-    assert(set < MAX_STACK);
+    set = ++s.setsUsed;
+    assert(set <= MAX_STACK);
     s.positions[set] = {};
   }
-  s.bucketOf[r] = static_cast<uint16_t>(set + 1);
+  s.bucketOf[r] = static_cast<uint16_t>(set);
   setBit(s.ranksInUse, r);
   s.highest = s.lowest = -1;
   setBit(s.ranksSummary, r >> 6);
@@ -102,7 +102,7 @@ Positions& setOf(CandidateStack& s, int r) {
 
 // Releases the set of rank r, left empty.
 [[gnu::noinline]] void releaseSet(CandidateStack& s, int r) {
-  s.freeSets[s.freeCount++] = static_cast<int16_t>(s.bucketOf[r] - 1);
+  s.freeSets[s.freeCount++] = static_cast<int16_t>(s.bucketOf[r]);
   s.bucketOf[r] = 0;
   clearBit(s.ranksInUse, r);
   s.highest = s.lowest = -1;

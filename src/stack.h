@@ -72,10 +72,10 @@ constexpr int KEY_BITS = 13;
 constexpr int KEY_BUCKETS = 1 << KEY_BITS;  // duplicate-index chains
 // The index fields' widths: cell numbers 0..MAX_STACK, and one more where a
 // field stores a cell + 1, in int16_t; ranks in uint16_t; positions-set
-// numbers below MAX_STACK, stored + 1, in uint16_t.
+// numbers 1..MAX_STACK in uint16_t.
 static_assert(MAX_STACK + 1 <= INT16_MAX, "cells fit rstack, next and head");
 static_assert(RANKS <= UINT16_MAX + 1, "ranks fit rank");
-static_assert(MAX_STACK <= UINT16_MAX, "set numbers + 1 fit bucketOf");
+static_assert(MAX_STACK <= UINT16_MAX, "set numbers fit bucketOf");
 
 /// The chain of the key k: its high bits, where keyOf mixes best.
 constexpr std::size_t keyBucket(uint64_t k) {
@@ -147,8 +147,8 @@ struct CandidateStack {
   };
 
   uint16_t rank[MAX_STACK];                   // rank of the record at each waiting position
-  uint16_t bucketOf[RANKS] = {};              // positions set of each rank, 0 for none (stored + 1)
-  Positions positions[MAX_STACK];             // the positions sets, one per rank in use
+  uint16_t bucketOf[RANKS] = {};              // positions set of each rank, 0 for none
+  Positions positions[MAX_STACK + 1];         // the positions sets, one per rank in use, from 1
   int16_t freeSets[MAX_STACK];                // sets released for reuse, empty
   int32_t freeCount = 0;                      // entries in freeSets
   int32_t setsUsed = 0;                       // sets ever handed out

@@ -37,7 +37,7 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
     for (int link = s.head[b]; link != 0 && chained <= MAX_STACK; link = s.next[link - 1])
       ++chained;
   ASSERT_EQ(chained, linked) << "step " << step;
-  std::vector<int> members(MAX_STACK, 0);  // per set
+  std::vector<int> members(MAX_STACK + 1, 0);  // per set
   std::vector<bool> rankSeen(RANKS, false);
   for (int p = 0; p < s.stack; ++p) {
     const int cell = s.rstack[static_cast<std::size_t>(p)];
@@ -54,8 +54,8 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
       ASSERT_TRUE(p == s.ranked || s.rank[p - 1] <= rank) << "step " << step << " position " << p;
       continue;
     }
-    const int set = s.bucketOf[rank] - 1;
-    ASSERT_GE(set, 0) << "step " << step << " position " << p;
+    const int set = s.bucketOf[rank];
+    ASSERT_GT(set, 0) << "step " << step << " position " << p;
     ASSERT_TRUE(hasBit(s.positions[set].words, p)) << "step " << step;
     ASSERT_TRUE(hasBit(s.ranksInUse, rank)) << "step " << step << " rank " << rank;
     ++members[static_cast<std::size_t>(set)];
@@ -65,7 +65,7 @@ void expectSoundIndexes(const CandidateStack& s, int step) {
     for (uint64_t bits = s.ranksInUse[w]; bits != 0; bits &= bits - 1) {
       const int rank = w * 64 + std::countr_zero(bits);
       ASSERT_TRUE(rankSeen[static_cast<std::size_t>(rank)]) << "step " << step << " rank " << rank;
-      const int set = s.bucketOf[rank] - 1;
+      const int set = s.bucketOf[rank];
       const CandidateStack::Positions& in = s.positions[set];
       int bitsSet = 0;
       for (int i = 0; i < POSITION_WORDS; ++i) {
