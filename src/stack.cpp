@@ -47,10 +47,6 @@ namespace {
 
 using Positions = CandidateStack::Positions;
 
-constexpr uint64_t bitOf(int i) {
-  return uint64_t{1} << (i & 63);
-}
-
 void setBit(uint64_t* words, int i) {
   words[i >> 6] |= bitOf(i);
 }
@@ -58,32 +54,9 @@ void clearBit(uint64_t* words, int i) {
   words[i >> 6] &= ~bitOf(i);
 }
 
-void addPosition(Positions& in, int position) {
-  in.words[position >> 6] |= bitOf(position);
-  in.inUse |= bitOf(position >> 6);
-}
+}  // namespace
 
-// Takes position out of the set; true when that leaves it empty.
-bool dropPosition(Positions& in, int position) {
-  uint64_t& word = in.words[position >> 6];
-  word &= ~bitOf(position);
-  if (word != 0) return false;
-  in.inUse &= ~bitOf(position >> 6);
-  return in.inUse == 0;
-}
-
-int highestPosition(const Positions& in) {
-  const int w = highestBit(in.inUse);
-  return w * 64 | highestBit(in.words[w]);
-}
-
-Positions& setOf(CandidateStack& s, int r) {
-  assert(s.bucketOf[r] > 0);
-  return s.positions[s.bucketOf[r]];
-}
-
-// The set of rank r, which had none: a released one, or one never used.
-[[gnu::noinline]] Positions& newSet(CandidateStack& s, int r) {
+Positions& newSet(CandidateStack& s, int r) {
   int set;
   if (s.freeCount > 0) {
     set = s.freeSets[--s.freeCount];  // released empty
@@ -100,8 +73,7 @@ Positions& setOf(CandidateStack& s, int r) {
   return s.positions[set];
 }
 
-// Releases the set of rank r, left empty.
-[[gnu::noinline]] void releaseSet(CandidateStack& s, int r) {
+void releaseSet(CandidateStack& s, int r) {
   s.freeSets[s.freeCount++] = static_cast<int16_t>(s.bucketOf[r]);
   s.bucketOf[r] = 0;
   clearBit(s.ranksInUse, r);
@@ -112,10 +84,7 @@ Positions& setOf(CandidateStack& s, int r) {
   }
 }
 
-inline void enterRank(CandidateStack& s, int position, int r) {
-  s.rank[position] = static_cast<uint16_t>(r);
-  addPosition(s.bucketOf[r] > 0 ? setOf(s, r) : newSet(s, r), position);
-}
+namespace {
 
 inline void leaveRank(CandidateStack& s, int position) {
   const int r = s.rank[position];
@@ -129,10 +98,6 @@ void movePosition(CandidateStack& s, int r, int from, int to) {
   (void)dropPosition(in, from);
   addPosition(in, to);
 }
-
-}  // namespace
-
-namespace {
 
 // Puts the run's records below the position end into the rank index.
 [[gnu::noinline]] void enterRecords(CandidateStack& s, int end) {
@@ -190,25 +155,6 @@ inline int popAt(CandidateStack& s, int i) {
   return --s.stack;
 }
 
-// popr of the highest position of rank r in the index, below the top record,
-// which alone waits outside it: the top record takes the position and enters
-// the index there, where popAt would leave it, without entering it first.
-inline int popBelowTop(CandidateStack& s, int r) {
-  const int top = s.stack - 1;
-  assert(s.ranked == top && top > 0);
-  Positions& in = setOf(s, r);
-  const int i = highestPosition(in);
-  const auto at = static_cast<std::size_t>(i);
-  unlink(s, s.rstack[at]);
-  if (dropPosition(in, i)) releaseSet(s, r);
-  std::swap(s.rstack[at], s.rstack[static_cast<std::size_t>(top)]);
-  if (s.unlinked) link(s, s.rstack[at]);
-  s.unlinked = false;
-  enterRank(s, i, s.rank[top]);
-  note(s, popped);
-  return --s.stack;
-}
-
 }  // namespace
 
 int popIndexed(CandidateStack& s, int selector) {
@@ -230,7 +176,7 @@ int popIndexed(CandidateStack& s, int selector) {
   return popAt(s, i);
 }
 
-bool evict(CandidateStack& s, int32_t vek, int32_t t) {
+bool evictOther(CandidateStack& s, int32_t vek, int32_t t) {
   assert(s.stack == MAX_STACK && s.pending != filling && hasRank(vek, t));
   const int own = rankOf(vek, t);  // better is a higher rank
   // The run but its top goes into the rank index. The lowest rank there; a

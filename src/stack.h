@@ -202,6 +202,71 @@ inline void unlink(CandidateStack& s, int slot) {
 /// Puts the top record's key into its chain, which its commit left out.
 void linkTop(CandidateStack& s);
 
+// Rank index: the positions sets, inline where the eviction's common case
+// and the pops use them.
+
+constexpr uint64_t bitOf(int i) {
+  return uint64_t{1} << (i & 63);
+}
+
+inline void addPosition(CandidateStack::Positions& in, int position) {
+  in.words[position >> 6] |= bitOf(position);
+  in.inUse |= bitOf(position >> 6);
+}
+
+/// Takes position out of the set; true when that leaves it empty.
+inline bool dropPosition(CandidateStack::Positions& in, int position) {
+  uint64_t& word = in.words[position >> 6];
+  word &= ~bitOf(position);
+  if (word != 0) return false;
+  in.inUse &= ~bitOf(position >> 6);
+  return in.inUse == 0;
+}
+
+/// The highest position in a set that is not empty.
+inline int highestPosition(const CandidateStack::Positions& in) {
+  const int w = highestBit(in.inUse);
+  return w * 64 | highestBit(in.words[w]);
+}
+
+/// The set of rank r, which is in use.
+inline CandidateStack::Positions& setOf(CandidateStack& s, int r) {
+  assert(s.bucketOf[r] > 0);
+  return s.positions[s.bucketOf[r]];
+}
+
+/// Hands out a set for rank r, which had none: a released one, or one never
+/// used.
+CandidateStack::Positions& newSet(CandidateStack& s, int r);
+
+/// Releases the set of rank r, left empty.
+void releaseSet(CandidateStack& s, int r);
+
+inline void enterRank(CandidateStack& s, int position, int r) {
+  s.rank[position] = static_cast<uint16_t>(r);
+  addPosition(s.bucketOf[r] > 0 ? setOf(s, r) : newSet(s, r), position);
+}
+
+/// popr of the highest position of rank r in the index, below the top
+/// record, which alone waits outside it: the top record takes the position
+/// and enters the index there, where a pop of every record in the index
+/// would leave it, without entering at the top first.
+inline int popBelowTop(CandidateStack& s, int r) {
+  const int top = s.stack - 1;
+  assert(s.ranked == top && top > 0);
+  CandidateStack::Positions& in = setOf(s, r);
+  const int i = highestPosition(in);
+  const auto at = static_cast<std::size_t>(i);
+  unlink(s, s.rstack[at]);
+  if (dropPosition(in, i)) releaseSet(s, r);
+  std::swap(s.rstack[at], s.rstack[static_cast<std::size_t>(top)]);
+  if (s.unlinked) link(s, s.rstack[at]);
+  s.unlinked = false;
+  enterRank(s, i, s.rank[top]);
+  note(s, popped);
+  return --s.stack;
+}
+
 /// Pops the top record, which lies in the run: the rank index stays as it
 /// is.
 inline int popTop(CandidateStack& s) {
@@ -341,6 +406,9 @@ int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
   return 1;
 }
 
+/// The eviction's cases but its common one, which evict tries first.
+bool evictOther(CandidateStack& s, int32_t vek, int32_t t);
+
 // Eviction, the one rule for a full stack that a record of reach vek with t
 // marks is to enter: the worst waiting record (ties: the highest position,
 // as POP_WORST picks) leaves only when the newcomer is better than it;
@@ -348,7 +416,21 @@ int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
 // when room was made: the caller then offers the newcomer through admit, and
 // if it equals a waiting record it is not stored and the stack stays one
 // short. Requires a full stack.
-bool evict(CandidateStack& s, int32_t vek, int32_t t);
+//
+// Inline, the case of nearly every eviction in the addition search: the top
+// record, committed last, alone outside the rank index, ranks above the
+// lowest rank there, known, and so does the newcomer; the worst, the highest
+// position of that rank, leaves as a pop would take it.
+inline bool evict(CandidateStack& s, int32_t vek, int32_t t) {
+  assert(s.stack == MAX_STACK && s.pending != filling && hasRank(vek, t));
+  const int top = s.stack - 1;
+  const int low = s.lowest;
+  if (s.ranked == top && low >= 0 && s.rank[top] > low && rankOf(vek, t) > low) {
+    (void)popBelowTop(s, low);
+    return true;
+  }
+  return evictOther(s, vek, t);
+}
 
 /// Whether a record of reach vek with t marks may come in: true when the
 /// stack has room, or when it was full and the eviction made room for it
