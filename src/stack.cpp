@@ -67,7 +67,9 @@ Positions& newSet(CandidateStack& s, int r) {
   }
   s.bucketOf[r] = static_cast<uint16_t>(set);
   setBit(s.ranksInUse, r);
-  s.highest = s.lowest = -1;
+  // A highest or lowest rank known stays known.
+  if (s.highest >= 0) s.highest = std::max(s.highest, r);
+  if (s.lowest >= 0) s.lowest = std::min(s.lowest, r);
   setBit(s.ranksSummary, r >> 6);
   s.summaryInUse |= uint64_t{1} << (r >> 12);
   return s.positions[set];
@@ -77,7 +79,8 @@ void releaseSet(CandidateStack& s, int r) {
   s.freeSets[s.freeCount++] = static_cast<int16_t>(s.bucketOf[r]);
   s.bucketOf[r] = 0;
   clearBit(s.ranksInUse, r);
-  s.highest = s.lowest = -1;
+  if (s.highest == r) s.highest = -1;
+  if (s.lowest == r) s.lowest = -1;
   if (s.ranksInUse[r >> 6] == 0) {
     clearBit(s.ranksSummary, r >> 6);
     if (s.ranksSummary[r >> 12] == 0) s.summaryInUse &= ~(uint64_t{1} << (r >> 12));
