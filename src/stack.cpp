@@ -96,7 +96,7 @@ inline void leaveRank(CandidateStack& s, int position) {
 
 // Moves position from out of the set of rank r into to, which was not in
 // it.
-void movePosition(CandidateStack& s, int r, int from, int to) {
+inline void movePosition(CandidateStack& s, int r, int from, int to) {
   Positions& in = setOf(s, r);
   (void)dropPosition(in, from);
   addPosition(in, to);
