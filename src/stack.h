@@ -186,10 +186,10 @@ inline void link(CandidateStack& s, int slot) {
   first = static_cast<int16_t>(slot + 1);
 }
 
-/// Takes the key of the record in slot out of its chain. The chains are
-/// short, a few cells at most, and a record pushed after every other one of
-/// its chain heads it: a walk from the head costs less than the links back
-/// that a pop or an eviction would have to keep.
+/// Takes the key of the record in slot out of its chain, walking from its
+/// head: the chains are short, and the record linked last, the one a pop of
+/// the top takes, heads its chain. Links back would cost every link and
+/// unlink more than the walk does.
 inline void unlink(CandidateStack& s, int slot) {
   int16_t* from = &s.head[keyBucket(s.key[slot])];  // the link to slot
   while (*from != slot + 1) {
@@ -406,7 +406,8 @@ int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
   return 1;
 }
 
-/// The eviction's cases but its common one, which evict tries first.
+/// evict for any full stack, out of line: evict takes its common case
+/// inline first.
 bool evictOther(CandidateStack& s, int32_t vek, int32_t t);
 
 // Eviction, the one rule for a full stack that a record of reach vek with t
@@ -418,9 +419,9 @@ bool evictOther(CandidateStack& s, int32_t vek, int32_t t);
 // short. Requires a full stack.
 //
 // Inline, the case of nearly every eviction in the addition search: the top
-// record, committed last, alone outside the rank index, ranks above the
-// lowest rank there, known, and so does the newcomer; the worst, the highest
-// position of that rank, leaves as a pop would take it.
+// record, committed last, waits alone outside the rank index, the lowest
+// rank there is known, and both the top record and the newcomer rank above
+// it; the worst, the highest position of that rank, leaves as a pop takes it.
 inline bool evict(CandidateStack& s, int32_t vek, int32_t t) {
   assert(s.stack == MAX_STACK && s.pending != filling && hasRank(vek, t));
   const int top = s.stack - 1;
