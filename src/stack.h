@@ -407,8 +407,10 @@ int admit(CandidateStack& s, uint64_t key, Same same, Build build) {
 }
 
 /// evict for any full stack, out of line: evict takes its common case
-/// inline first.
-bool evictOther(CandidateStack& s, int32_t vek, int32_t t);
+/// inline first. Cold, as it is there (a few thousand of the 120 thousand
+/// evictions of -a 199): GCC then keeps the path that calls it apart from the
+/// inline case, which saves more than the call costs.
+[[gnu::cold]] bool evictOther(CandidateStack& s, int32_t vek, int32_t t);
 
 // Eviction, the one rule for a full stack that a record of reach vek with t
 // marks is to enter: the worst waiting record (ties: the highest position,
