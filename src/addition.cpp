@@ -282,34 +282,46 @@ void collect(const Parent& p, int32_t limit, Kept& kept) {
   }
 }
 
+// What the children of one parent read of its record, read once for them
+// all: as far as the compiler knows, a store might write the record, so it
+// would read each of these again for every child.
+struct Common {
+  int32_t n;      // the parent's marks
+  int32_t rLast;  // its last mark
+  int32_t sum;    // its pair counter
+  float corr, ave;
+  KeySums sums;   // of its marks
+};
+
 // Stores the child with the mark m added, of reach w within its bounds,
 // unless the stack is full and it ranks no higher than the worst record, or
-// it equals a waiting one.
-[[gnu::noinline]] void store(Search& s, const Parent& p, int32_t m, int32_t w) {
-  const Ruler& r = p.r;
-  const int32_t t = r.t + 1;
+// it equals a waiting one. Inline in storeAll's loop, which keeps the
+// parent's values at hand from one child to the next.
+[[gnu::always_inline]] inline void store(Search& s, const Parent& p, const Common& common,
+                                         int32_t m, int32_t w) {
+  const int32_t t = common.n + 1;
   // Rank alone decides an eviction, so a losing child needs no marks.
   if (!roomFor(s.cand, w, t)) return;
 
   // The child's marks in standard form, and its key. Its marks ascending,
-  // from first to last, are r's with m inserted at pos. Left as they are,
-  // they are shifted to start at 0: r's marks (r.tac[0] is 0) move up by
-  // -first. Mirrored into last - mark, they are r's mirrored marks moved up by
-  // last - r's last mark, with last - m inserted where the marks above m
-  // end.
+  // from first to last, are the parent's with m inserted at pos. Left as
+  // they are, they are shifted to start at 0: the parent's marks (the first
+  // is 0) move up by -first. Mirrored into last - mark, they are the
+  // parent's mirrored marks moved up by last - rLast, with last - m inserted
+  // where the marks above m end.
   const int pos = p.upTo(m);
   const int32_t first = std::min(0, m);
-  const int32_t rLast = r.tac[r.t - 1];
+  const int32_t rLast = common.rLast;
   const int32_t last = std::max(rLast, m);
   // Nearly every child is mirrored, so that form comes first; the mirror
   // test reads it from the end, negated, which keeps the gaps.
   Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 15 bytes past the t
-  insertRaised(p.mirrorMarks, r.t, r.t - pos, last - m, last - rLast, childMarks);
+  insertRaised(p.mirrorMarks, common.n, common.n - pos, last - m, last - rLast, childMarks);
   const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
-  if (!mirror) insertRaised(p.ascending, r.t, pos, m - first, -first, childMarks);
-  // The child's key sums: its marks are r's and m, moved up by -first or
-  // mirrored into last - mark.
-  const uint64_t up = p.sums.up + power(m), down = p.sums.down + power(-m);
+  if (!mirror) insertRaised(p.ascending, common.n, pos, m - first, -first, childMarks);
+  // The child's key sums: its marks are the parent's and m, moved up by
+  // -first or mirrored into last - mark.
+  const uint64_t up = common.sums.up + power(m), down = common.sums.down + power(-m);
   const uint64_t powers = mirror ? power(last) * down : power(-first) * up;
   const uint64_t key = keyOf(w, t, powers);
   const auto tail = static_cast<std::size_t>(t);
@@ -328,21 +340,26 @@ void collect(const Parent& p, int32_t limit, Kept& kept) {
     else
       std::memcpy(c.tac, childMarks, tail);
     c.t = t;
-    c.sum = r.sum + t;
+    c.sum = common.sum + t;
     c.vek = w;
     c.powerSum = powers;
     c.inverseSum = mirror ? power(-last) * up : power(first) * down;
     // Selection's fields are left out: leftovers, never read here.
-    c.corr = r.corr;
-    c.ave = r.ave;
+    c.corr = common.corr;
+    c.ave = common.ave;
     assert(identity(c) == key);
   };
   (void)admit(s.cand, key, sameChild, build);
 }
 
-// Offers each kept child to the stack, in order.
-void storeAll(Search& s, const Parent& p, const Kept& kept) {
-  for (int j = 0; j < kept.count; ++j) store(s, p, kept.children[j].m, kept.children[j].w);
+// Offers each kept child to the stack, in order. Out of line: the driver
+// calls it twice.
+[[gnu::noinline]] void storeAll(Search& s, const Parent& p, const Kept& kept) {
+  if (kept.count == 0) return;  // a parent without marks has none
+  const Ruler& r = p.r;
+  const Common common{r.t, r.tac[r.t - 1], r.sum, r.corr, r.ave, p.sums};
+  for (int j = 0; j < kept.count; ++j)
+    store(s, p, common, kept.children[j].m, kept.children[j].w);
 }
 
 }  // namespace
