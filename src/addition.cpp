@@ -104,6 +104,18 @@ void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* d
   dst[pos] = static_cast<Mark>(v);
 }
 
+// The rule of mirrors (mirrorsBy) for t ascending marks given as their
+// mirror image, last - mark in ascending order: the marks' i-th gap from the
+// front is the mirror image's i-th from the back. A pointer from each end
+// steps through the pairs of gaps.
+bool mirrorsFromImage(const Mark* image, int t) {
+  const Mark* fromFront = image;
+  const Mark* fromBack = image + t - 1;
+  for (int i = 0; i < t / 2; ++i, ++fromFront, --fromBack)
+    if (fromBack[0] - fromBack[-1] > fromFront[1] - fromFront[0]) return true;
+  return false;
+}
+
 // The key sums of an addition ruler: of ALPHA^m over its marks m, and of
 // ALPHA^-m, its mirror image's up to a shift.
 struct KeySums {
@@ -313,11 +325,12 @@ struct Common {
   const int32_t first = std::min(0, m);
   const int32_t rLast = common.rLast;
   const int32_t last = std::max(rLast, m);
-  // Nearly every child is mirrored, so that form comes first; the mirror
-  // test reads it from the end, negated, which keeps the gaps.
+  // Nearly every child is mirrored, so that form comes first, and the
+  // mirror test reads it.
   Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 15 bytes past the t
   insertRaised(p.mirrorMarks, common.n, common.n - pos, last - m, last - rLast, childMarks);
-  const bool mirror = mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; });
+  const bool mirror = mirrorsFromImage(childMarks, t);
+  assert(mirror == mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; }));
   if (!mirror) insertRaised(p.ascending, common.n, pos, m - first, -first, childMarks);
   // The child's key sums: its marks are the parent's and m, moved up by
   // -first or mirrored into last - mark.
