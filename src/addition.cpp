@@ -325,12 +325,20 @@ struct Common {
   const int32_t first = std::min(0, m);
   const int32_t rLast = common.rLast;
   const int32_t last = std::max(rLast, m);
+  // They are written straight into the cell that admit hands to build, the
+  // stack's next free one (freeSlot's), which no waiting record holds: a
+  // child that is not stored leaves leftovers there, a stored one is not
+  // copied. A child too long for insertRaised's bytes past its marks in
+  // that cell is made aside and copied.
+  Ruler& cell = s.cand.cells[s.cand.rstack[static_cast<std::size_t>(s.cand.stack)]];
+  Mark aside[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 15 bytes past the t
+  const bool inCell = t + Parent::SLACK <= MAX_TAC;
+  Mark* const childMarks = inCell ? cell.tac : aside;
   // Nearly every child is mirrored, so that form comes first, and the
   // mirror test reads it.
-  Mark childMarks[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 15 bytes past the t
   insertRaised(p.mirrorMarks, common.n, common.n - pos, last - m, last - rLast, childMarks);
   const bool mirror = mirrorsFromImage(childMarks, t);
-  assert(mirror == mirrorsBy(t, [&childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; }));
+  assert(mirror == mirrorsBy(t, [childMarks, t](int j) { return -int{childMarks[t - 1 - j]}; }));
   if (!mirror) insertRaised(p.ascending, common.n, pos, m - first, -first, childMarks);
   // The child's key sums: its marks are the parent's and m, moved up by
   // -first or mirrored into last - mark.
@@ -340,18 +348,15 @@ struct Common {
   const auto tail = static_cast<std::size_t>(t);
 
   const auto sameChild = [&](const Ruler& other) {
+    assert(&other != &cell);
     return other.vek == w && other.t == t && std::memcmp(other.tac, childMarks, tail) == 0;
   };
   // Most stored children are evicted before anyone expands them, and the
   // one reader of a distance table, the reach above, works the parent's out
   // from its marks: so the child's table is left out, never written.
   const auto build = [&](Ruler& c) {
-    // Most children have few marks: one fixed copy, whose bytes past the t
-    // marks are leftovers.
-    if (t <= 64)
-      std::memcpy(c.tac, childMarks, 64);
-    else
-      std::memcpy(c.tac, childMarks, tail);
+    assert(&c == &cell);
+    if (!inCell) std::memcpy(c.tac, childMarks, tail);
     c.t = t;
     c.sum = common.sum + t;
     c.vek = w;

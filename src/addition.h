@@ -17,7 +17,9 @@ Ruler startPair();
 void addinit(Search& s, int32_t n);
 
 /// Offers r, an addition record, extended at each mark by reach + 1 to the
-/// right, then the left.
+/// right, then the left. The children are written into the stack's free
+/// cells, so r is not held in s's stack, unless it is the record that take
+/// returned.
 void pushAdd(Search& s, const Ruler& r, int32_t limit);
 
 /// Adds mark m to a copy of r and keeps it if its reach covers m and stays
@@ -26,6 +28,7 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit);
 /// as those of addinit and its descendants are. Its distance table is not
 /// read: the addition records the search stores leave it out, and
 /// the distances are worked out from the marks of those that are expanded.
+/// r lies outside s's stack as pushAdd's does.
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit);
 
 /// Addition driver: runs on what addinit pushed (records as the search
