@@ -87,8 +87,10 @@ struct PaddedSet {
 // as they are or mirrored. Sixteen marks at a time, as two words; every
 // result is a mark, so no byte carries into the next. Reads up to 15 bytes
 // of src past its n marks, which are zeros, and writes up to 15 bytes of
-// dst past the n + 1.
-void insertRaised(const Mark* src, int n, int pos, int32_t v, int32_t c, Mark* dst) {
+// dst past the n + 1. Inline in store, which makes one or two for each
+// child.
+[[gnu::always_inline]] inline void insertRaised(const Mark* src, int n, int pos, int32_t v,
+                                                int32_t c, Mark* dst) {
   assert(c >= 0 && c < MAX_TAC && v >= 0 && v < MAX_TAC && pos >= 0 && pos <= n);
   const uint64_t raise = static_cast<uint64_t>(c) * 0x0101010101010101u;
   // The sixteen marks of src from i, raised, written to out.
