@@ -219,6 +219,10 @@ TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
       // 0..99 and 199 measure every distance of the table.
       {"the whole table to the right", upTo(100), 99, 199, 1000, withMark(upTo(100), 199), 199},
       {"the whole table to the left", upTo(100), 99, -100, 1000, withMark(upTo(100), 199), 199},
+      // 185 marks: too many for the bytes that a child's marks are written
+      // with past them in a cell, so they are made aside and copied.
+      {"a child of 185 marks", withMark(upTo(183), 184), 184, 185, 1000,
+       withMark(withMark(upTo(183), 184), 185), 185},
   };
   for (const Case& c : cases) {
     // The stored addition records leave their distance table out: the
