@@ -270,12 +270,21 @@ inline void keep(const Parent& p, int32_t m, int32_t limit, Kept& kept) {
   if (w >= m && w <= limit) kept.add(m, w);
 }
 
+// Whether r can have a child within limit. A child's new mark lies reach + 1
+// from a mark and measures that distance, so its reach is above r's: a
+// reach of limit or more leaves none within limit, one of MAX_TAC - 1 none
+// admissible. The stack holds many rulers whose reach is the limit, and the
+// driver takes those without building their sets.
+bool fertile(const Ruler& r, int32_t limit) {
+  return r.t > 0 && r.t < MAX_TAC && r.vek < std::min(limit, MAX_TAC - 1);
+}
+
 // The children of the parent within their bounds: pushAdd's candidates,
 // for each mark the one to its right, then the one to its left, that are
 // admissible.
 void collect(const Parent& p, int32_t limit, Kept& kept) {
   const Ruler& r = p.r;
-  if (r.t == 0 || r.t >= MAX_TAC) return;  // no room for a child
+  if (!fertile(r, limit)) return;
   assert(r.vek == p.reach());
   const int32_t step = r.vek + 1;
   const int32_t first = r.tac[0], last = r.tac[r.t - 1];
@@ -411,16 +420,18 @@ Status addvek(Search& s, int32_t n, Ruler& best) {
     look(s, best, until);
     (void)popr(s.cand, POP_WORST);
     const Ruler& cur = take(s.cand);
+    const bool newBest = cur.vek <= n && better(cur, best);
+    if (newBest) {
+      best = cur;
+      traceBest(s, best);
+    }
+    if (!fertile(cur, n)) continue;
     const Parent p(cur, carriedKeySums(cur));
     Kept kept;
     collect(p, n, kept);
-    if (cur.vek <= n && better(cur, best)) {
-      best = cur;
-      traceBest(s, best);
-      // A new best is expanded twice, as best and as cur: the same ruler,
-      // so the same children, offered again.
-      storeAll(s, p, kept);
-    }
+    // A new best is expanded twice, as best and as cur: the same ruler, so
+    // the same children, offered again.
+    if (newBest) storeAll(s, p, kept);
     storeAll(s, p, kept);
   }
   return Status::found;
