@@ -279,6 +279,43 @@ bool fertile(const Ruler& r, int32_t limit) {
   return r.t > 0 && r.t < MAX_TAC && r.vek < std::min(limit, MAX_TAC - 1);
 }
 
+// The marks x, up to bound, whose right x + reach + 1 the child's reach may
+// cover, ascending; returns their number. Most rights fall short (four in
+// five on -a 199), and a few word operations for the parent rule out nearly
+// all of those: the child measures a distance reach + 1 + k that r does
+// not, k >= 1, only from a mark x - k or x + 2 (reach + 1) + k, so for x >= k
+// one of them is a mark or the reach stops below the right. Only the k
+// below WINDOW are tried: keep decides on the marks left in.
+int rightsToTry(const Parent& p, int32_t bound, Mark* xs) {
+  constexpr int W = PaddedSet::WINDOW;
+  const auto below = [](int32_t n) { return (uint64_t{1} << n) - 1; };  // n < 64
+  const int32_t twoSteps = 2 * (p.r.vek + 1);
+  // Bit i of maybe[j]: the mark W * j + i is still in.
+  uint64_t maybe[(MAX_TAC + W - 1) / W];
+  const int windows = bound < 0 ? 0 : bound / W + 1;
+  for (int j = 0; j < windows; ++j)
+    maybe[j] = p.marks.from(W * j) & below(std::min(W, bound + 1 - W * j));
+  uint64_t missing = ~p.beyond & ~uint64_t{1};  // the k below W; 0 is x's own
+  int32_t top = bound;                          // no mark above it is in
+  while (missing != 0 && lowestBit(missing) <= top) {
+    const int k = lowestBit(missing);
+    missing &= missing - 1;
+    top = -1;
+    for (int j = 0; j < windows; ++j) {
+      if (maybe[j] == 0) continue;
+      const int32_t base = W * j;
+      maybe[j] &= p.marks.from(base - k) | p.marks.from(base + twoSteps + k) |
+                  (k > base ? below(k - base) : 0);
+      if (maybe[j] != 0) top = base + highestBit(maybe[j]);
+    }
+  }
+  int n = 0;
+  for (int j = 0; j < windows; ++j)
+    for (uint64_t in = maybe[j]; in != 0; in &= in - 1)
+      xs[n++] = static_cast<Mark>(W * j + lowestBit(in));
+  return n;
+}
+
 // The children of the parent within their bounds: pushAdd's candidates,
 // for each mark the one to its right, then the one to its left, that are
 // admissible.
@@ -287,22 +324,22 @@ void collect(const Parent& p, int32_t limit, Kept& kept) {
   if (!fertile(r, limit)) return;
   assert(r.vek == p.reach());
   const int32_t step = r.vek + 1;
-  const int32_t first = r.tac[0], last = r.tac[r.t - 1];
-  // A candidate MAX_TAC or more away from the first or the last mark is not
-  // admissible. The marks span less than MAX_TAC, right lies above the first
-  // mark and left below the last, so one bound each is enough: the marks
-  // below rights have an admissible right, those from lefts on an admissible
-  // left. A long reach leaves a run of marks between with neither, skipped.
-  const int rights = p.upTo(first + MAX_TAC - 1 - step);
+  const int32_t last = r.tac[r.t - 1];
+  // A candidate MAX_TAC or more away from the first or the last mark, 0 and
+  // last, is not admissible: right lies above the first mark and left below
+  // the last, so one bound each is enough. The marks up to MAX_TAC - 1 -
+  // step have an admissible right, and a right is kept only when the reach
+  // covers it, within limit; those from lefts on have an admissible left.
+  Mark rights[MAX_TAC];
+  const int tries = rightsToTry(p, std::min(MAX_TAC - 1, limit) - step, rights);
   const int lefts = p.upTo(last + step - MAX_TAC);
-  for (int i = 0; i < r.t; ++i) {
-    if (i == rights && lefts > rights) i = lefts;
-    if (i == r.t) break;
-    const int32_t right = r.tac[i] + step, left = r.tac[i] - step;
-    assert(admissible(r, right) == (i < rights) && admissible(r, left) == (i >= lefts));
-    if (i < rights) keep(p, right, limit, kept);
-    if (i >= lefts) keep(p, left, limit, kept);
+  // Each right goes before the left of its mark and after those below.
+  int j = 0;
+  for (int i = lefts; i < r.t; ++i) {
+    for (; j < tries && rights[j] <= r.tac[i]; ++j) keep(p, rights[j] + step, limit, kept);
+    keep(p, r.tac[i] - step, limit, kept);
   }
+  for (; j < tries; ++j) keep(p, rights[j] + step, limit, kept);
 }
 
 // What the children of one parent read of its record, read once for them
