@@ -220,25 +220,37 @@ bool admissible(const Ruler& r, int32_t m) {
          std::abs(m - r.tac[r.t - 1]) < MAX_TAC;
 }
 
-// The reach of the parent's child with the admissible mark m added.
-inline int32_t reachWith(const Parent& p, int32_t m) {
-  assert(admissible(p.r, m));
-  // r measures 1..vek, so the child's reach ends where the run from vek + 1
-  // meets a distance that neither r nor the new mark measures, a window of
-  // distances at a time: the new mark measures d to the mark m + d and to
-  // the mark m - d, which is MAX_TAC-1-m + d in the turned set. Every
-  // distance is below MAX_TAC (m is admissible), so the run stops there at
-  // the latest: the window that holds MAX_TAC has a distance missing.
-  int32_t d = p.r.vek + 1;
-  const auto covered = [&p, m](int32_t from, uint64_t measured) {
-    return measured | p.marks.from(m + from) | p.turned.from(MAX_TAC - 1 - m + from);
-  };
-  uint64_t run = covered(d, p.beyond);
-  while (~run == 0 && d + PaddedSet::WINDOW < MAX_TAC) {
+// Bit i, for i < WINDOW: r or the new mark m measures the distance d + i,
+// given r's distances from d as measuredFrom reads them. The new mark
+// measures e to the mark m + e and to the mark m - e, which is
+// MAX_TAC-1-m + e in the turned set.
+inline uint64_t coveredFrom(const Parent& p, int32_t m, int32_t d, uint64_t measured) {
+  return measured | p.marks.from(m + d) | p.turned.from(MAX_TAC - 1 - m + d);
+}
+
+// reachWith's run of the child with m, which covers the window from step:
+// the windows past it. Every distance is below MAX_TAC (m is admissible),
+// so the window that holds MAX_TAC ends the run.
+[[gnu::noinline]] int32_t reachPast(const Parent& p, int32_t m, int32_t step) {
+  int32_t d = step;
+  uint64_t run = 0;
+  do {
     d += PaddedSet::WINDOW;
-    run = covered(d, p.measuredFrom(d));
-  }
-  return std::min(d + lowestBit(~run), MAX_TAC) - 1;
+    run = coveredFrom(p, m, d, p.measuredFrom(d));
+  } while (~run == 0);
+  return d + lowestBit(~run) - 1;
+}
+
+// The reach of the parent's child with the admissible mark m added; step is
+// r's reach + 1. r measures 1..step - 1, so the child's reach ends where the
+// run from step meets a distance that neither r nor the new mark measures.
+// The first window nearly always holds it.
+inline int32_t reachWith(const Parent& p, int32_t m, int32_t step) {
+  assert(admissible(p.r, m) && step == p.r.vek + 1);
+  const uint64_t run = coveredFrom(p, m, step, p.beyond);
+  const int32_t w = ~run != 0 ? step + lowestBit(~run) - 1 : reachPast(p, m, step);
+  assert(w < MAX_TAC);
+  return w;
 }
 
 // The children of one expansion that lie within their bounds, in the order
@@ -263,10 +275,9 @@ static_assert(MAX_TAC <= INT16_MAX);
 
 // The addition's rule for the admissible mark m, in one place: the child
 // with m added is kept when its reach covers m and stays within limit.
-// Notes it in kept with its reach. Many candidates fall outside (two in five
-// on -a 199), so the test stays inline.
-inline void keep(const Parent& p, int32_t m, int32_t limit, Kept& kept) {
-  const int32_t w = reachWith(p, m);
+// Notes it in kept with its reach.
+inline void keep(const Parent& p, int32_t m, int32_t step, int32_t limit, Kept& kept) {
+  const int32_t w = reachWith(p, m, step);
   if (w >= m && w <= limit) kept.add(m, w);
 }
 
@@ -335,11 +346,12 @@ void collect(const Parent& p, int32_t limit, Kept& kept) {
   const int lefts = p.upTo(last + step - MAX_TAC);
   // Each right goes before the left of its mark and after those below.
   int j = 0;
-  for (int i = lefts; i < r.t; ++i) {
-    for (; j < tries && rights[j] <= r.tac[i]; ++j) keep(p, rights[j] + step, limit, kept);
-    keep(p, r.tac[i] - step, limit, kept);
+  const int t = r.t;  // read once: for all the compiler knows, kept.add changes r.t
+  for (int i = lefts; i < t; ++i) {
+    for (; j < tries && rights[j] <= r.tac[i]; ++j) keep(p, rights[j] + step, step, limit, kept);
+    keep(p, r.tac[i] - step, step, limit, kept);
   }
-  for (; j < tries; ++j) keep(p, rights[j] + step, limit, kept);
+  for (; j < tries; ++j) keep(p, rights[j] + step, step, limit, kept);
 }
 
 // What the children of one parent read of its record, read once for them
@@ -442,7 +454,7 @@ void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
   assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
   if (!admissible(r, m)) return;
   Kept kept;
-  keep(p, m, limit, kept);
+  keep(p, m, r.vek + 1, limit, kept);
   storeAll(s, p, kept);
 }
 
