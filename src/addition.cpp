@@ -169,11 +169,12 @@ struct Parent {
     // last, are the mirrored ones that end before t - j. The zeros past the
     // marks give last, written to the leftovers before mirrorMarks.
     const uint64_t lasts = static_cast<uint64_t>(last) * 0x0101010101010101u;
-    for (int j = 0; j < r.t; j += 8) {
+    Mark* const ends = mirrorMarks + r.t - 8;  // held: the stores could change r.t and mirrorMarks
+    for (int j = 0; j < static_cast<int>(n); j += 8) {
       uint64_t eight;
       std::memcpy(&eight, ascending + j, sizeof eight);
       const uint64_t mirrored = lasts - bytesReversed(eight);
-      std::memcpy(mirrorMarks + r.t - 8 - j, &mirrored, sizeof mirrored);
+      std::memcpy(ends - j, &mirrored, sizeof mirrored);
     }
     std::memset(mirrorMarks + n, 0, SLACK);
     // Ascending, distinct, below MAX_TAC.
@@ -199,9 +200,11 @@ struct Parent {
   // bits above are set. Only the marks with a mark d or more above them
   // count.
   uint64_t measuredFrom(int32_t d) const {
+    assert(d >= 1);
     uint64_t found = PaddedSet::PAST_WINDOW;
     const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
-    for (int j = 0; j < r.t && r.tac[j] + d <= last; ++j) found |= marks.from(r.tac[j] + d);
+    // The last mark, or the first of none, has no mark d above it.
+    for (int j = 0; r.tac[j] + d <= last; ++j) found |= marks.from(r.tac[j] + d);
     return found;
   }
   // The unbroken run of measured distances from 1.
