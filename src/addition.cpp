@@ -44,10 +44,10 @@ namespace {
 // Positions in [0, MAX_TAC) as a set with zero words on both sides, so that
 // the positions from any b in [-256, 640) are read without a test of the
 // bounds: the reach reads them from below 0 (a new mark left of the first)
-// up to three times MAX_TAC (the turned set seen from a new mark left of
-// the first, at distances up to MAX_TAC). A read takes the eight bytes from
-// the one that holds position b: at least 57 positions from b, whatever b's
-// place in its byte, of which it uses WINDOW.
+// up to three times MAX_TAC (a mark twice the reach + 1 and more above a
+// right, see rightsToTry). A read takes the eight bytes from the one that
+// holds position b: at least 57 positions from b, whatever b's place in its
+// byte, of which it uses WINDOW.
 struct PaddedSet {
   static constexpr int BELOW = 4;  // zero words below position 0
   static constexpr int WINDOW = 56;
@@ -64,12 +64,6 @@ struct PaddedSet {
 #pragma GCC unroll 8
     for (int j = 0; j < n; ++j) from0[xs[j] >> 6] |= uint64_t{1} << (xs[j] & 63);
   }
-  // Sets this to marks turned end to end in the table: position
-  // MAX_TAC-1-x for each
-  // position x of marks.
-  void turn(const PaddedSet& marks) {
-    turnedSet(marks.words + BELOW, words + BELOW);
-  }
   // Bit i, for i < WINDOW, is position b + i; the bits above are leftovers.
   uint64_t from(int32_t b) const {
     static_assert(std::endian::native == std::endian::little,
@@ -79,6 +73,11 @@ struct PaddedSet {
     uint64_t eight;
     std::memcpy(&eight, reinterpret_cast<const unsigned char*>(words) + (i >> 3), sizeof eight);
     return eight >> (i & 7);
+  }
+  // Bit i, for i < WINDOW, is position b - i, for b in [0, 640); the bits
+  // above are clear. The read from b - (WINDOW - 1), turned.
+  uint64_t downFrom(int32_t b) const {
+    return reversed(from(b - (WINDOW - 1)) << (64 - WINDOW));
   }
 };
 
@@ -141,8 +140,8 @@ KeySums carriedKeySums(const Ruler& r) {
 }
 
 // A stored addition ruler as its children are made: its marks, all in
-// [0, MAX_TAC), as a set and turned (position MAX_TAC-1-x for each mark
-// x), the distances they measure just above the reach, and the key sums of
+// [0, MAX_TAC), as a set, the distances they measure just above the reach,
+// and the key sums of
 // its marks and of their mirror images. The stored records leave their
 // distance table out (see store), so the distances come from the marks: the
 // pairs of the mark x measure the set of marks seen from x.
@@ -154,7 +153,6 @@ struct Parent {
   Mark mirrorBuffer[FRONT + MAX_TAC + SLACK];      // holds mirrorMarks
   Mark* const mirrorMarks = mirrorBuffer + FRONT;  // last - mark, ascending, then zeros
   PaddedSet marks;
-  PaddedSet turned;
   int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
   uint64_t beyond = 0;              // measuredFrom(vek + 1)
   KeySums sums;                     // of the marks
@@ -181,7 +179,6 @@ struct Parent {
     assert(std::adjacent_find(r.tac, r.tac + r.t, std::greater_equal<>()) == r.tac + r.t &&
            (r.t == 0 || r.tac[r.t - 1] < MAX_TAC));
     marks.add(r.tac, r.t);
-    turned.turn(marks);
     for (int q = 1; q < MARK_WORDS; ++q)
       before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
     // The children's reaches start from here; most of their runs end within
@@ -225,10 +222,10 @@ bool admissible(const Ruler& r, int32_t m) {
 
 // Bit i, for i < WINDOW: r or the new mark m measures the distance d + i,
 // given r's distances from d as measuredFrom reads them. The new mark
-// measures e to the mark m + e and to the mark m - e, which is
-// MAX_TAC-1-m + e in the turned set.
+// measures e to the mark m + e and to the mark m - e; most lefts lie less
+// than d above the mark 0, with no mark below them that far.
 inline uint64_t coveredFrom(const Parent& p, int32_t m, int32_t d, uint64_t measured) {
-  return measured | p.marks.from(m + d) | p.turned.from(MAX_TAC - 1 - m + d);
+  return measured | p.marks.from(m + d) | (m >= d ? p.marks.downFrom(m - d) : 0);
 }
 
 // reachWith's run of the child with m, which covers the window from step:
