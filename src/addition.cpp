@@ -153,9 +153,9 @@ struct Parent {
   Mark mirrorBuffer[FRONT + MAX_TAC + SLACK];      // holds mirrorMarks
   Mark* const mirrorMarks = mirrorBuffer + FRONT;  // last - mark, ascending, then zeros
   PaddedSet marks;
-  int32_t before[MARK_WORDS] = {};  // marks in the words of the set below each
-  uint64_t beyond = 0;              // measuredFrom(vek + 1)
-  KeySums sums;                     // of the marks
+  uint8_t before[8 * MARK_WORDS];  // marks below the positions of each byte of the set
+  uint64_t beyond = 0;             // measuredFrom(vek + 1)
+  KeySums sums;                    // of the marks
 
   Parent(const Ruler& ruler, KeySums keySums) : r(ruler), sums(keySums) {
     assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
@@ -179,8 +179,16 @@ struct Parent {
     assert(std::adjacent_find(r.tac, r.tac + r.t, std::greater_equal<>()) == r.tac + r.t &&
            (r.t == 0 || r.tac[r.t - 1] < MAX_TAC));
     marks.add(r.tac, r.t);
-    for (int q = 1; q < MARK_WORDS; ++q)
-      before[q] = before[q - 1] + bitsIn(marks.words[PaddedSet::BELOW + q - 1]);
+    // A word of the set at a time, its bytes' counts as bytes: times
+    // 0x0101010101010101, byte i holds the sum of bytes 0 to i, at most 64.
+    uint64_t below = 0;  // the marks below the word, in each byte
+    for (int q = 0; q < MARK_WORDS; ++q) {
+      const uint64_t counts = bitsInBytes(marks.words[PaddedSet::BELOW + q]);
+      const uint64_t through = counts * 0x0101010101010101u;
+      const uint64_t befores = below + through - counts;
+      std::memcpy(before + 8 * q, &befores, sizeof befores);
+      below += (through >> 56) * 0x0101010101010101u;
+    }
     // The children's reaches start from here; most of their runs end within
     // these distances.
     beyond = measuredFrom(r.vek + 1);
@@ -190,8 +198,10 @@ struct Parent {
   int upTo(int32_t m) const {
     if (m < 0) return 0;
     if (m >= r.tac[r.t - 1]) return r.t;
-    const uint64_t atOrBelow = (uint64_t{2} << (m & 63)) - 1;  // all 64 for m & 63 == 63
-    return before[m >> 6] + bitsIn(marks.words[PaddedSet::BELOW + (m >> 6)] & atOrBelow);
+    const auto* const bytes =
+        reinterpret_cast<const unsigned char*>(marks.words + PaddedSet::BELOW);
+    const unsigned atOrBelow = (2u << (m & 7)) - 1;
+    return before[m >> 3] + BITS_IN_BYTE[bytes[m >> 3] & atOrBelow];
   }
   // Bit i, for i < WINDOW: r measures the distance d + i, for d >= 1; the
   // bits above are set. Only the marks with a mark d or more above them

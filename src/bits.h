@@ -81,15 +81,28 @@ constexpr int lowestBit(uint64_t x) {
 }
 static_assert(lowestBit(0x8000000000000100u) == 8);
 
+// The set bits of each byte of x, in that byte.
+constexpr uint64_t bitsInBytes(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  return (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+}
+static_assert(bitsInBytes(0xff00000000070100u) == 0x0800000000030100u);
+
 // The set bits of x. std::popcount is a library call on the plain x86-64
 // the program is built for; this is a dozen instructions.
 constexpr int bitsIn(uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
-  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+  return static_cast<int>((bitsInBytes(x) * 0x0101010101010101u) >> 56);
 }
 static_assert(bitsIn(0) == 0 && bitsIn(~uint64_t{0}) == 64 && bitsIn(0x8000000000000101u) == 3);
+
+// The set bits of each byte value, looked up: one load.
+constexpr std::array<uint8_t, 256> BITS_IN_BYTE = [] {
+  std::array<uint8_t, 256> table{};
+  for (std::size_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(bitsIn(v));
+  return table;
+}();
+static_assert(BITS_IN_BYTE[0] == 0 && BITS_IN_BYTE[0b10110] == 3 && BITS_IN_BYTE[255] == 8);
 
 // The bits of w in reverse order: bit i becomes bit 63 - i.
 constexpr uint64_t reversed(uint64_t w) {
