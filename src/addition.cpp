@@ -309,31 +309,20 @@ bool fertile(const Ruler& r, int32_t limit) {
 // below WINDOW are tried: keep decides on the marks left in.
 int rightsToTry(const Parent& p, int32_t bound, Mark* xs) {
   constexpr int W = PaddedSet::WINDOW;
-  const auto below = [](int32_t n) { return (uint64_t{1} << n) - 1; };  // n < 64
   const int32_t twoSteps = 2 * (p.r.vek + 1);
-  // Bit i of maybe[j]: the mark W * j + i is still in.
-  uint64_t maybe[(MAX_TAC + W - 1) / W];
-  const int windows = bound < 0 ? 0 : bound / W + 1;
-  for (int j = 0; j < windows; ++j)
-    maybe[j] = p.marks.from(W * j) & below(std::min(W, bound + 1 - W * j));
-  uint64_t missing = ~p.beyond & ~uint64_t{1};  // the k below W; 0 is x's own
-  int32_t top = bound;                          // no mark above it is in
-  while (missing != 0 && lowestBit(missing) <= top) {
-    const int k = lowestBit(missing);
-    missing &= missing - 1;
-    top = -1;
-    for (int j = 0; j < windows; ++j) {
-      if (maybe[j] == 0) continue;
-      const int32_t base = W * j;
-      maybe[j] &= p.marks.from(base - k) | p.marks.from(base + twoSteps + k) |
-                  (k > base ? below(k - base) : 0);
-      if (maybe[j] != 0) top = base + highestBit(maybe[j]);
-    }
-  }
+  const uint64_t missings = ~p.beyond & ~uint64_t{1};  // the k below W; 0 is x's own
   int n = 0;
-  for (int j = 0; j < windows; ++j)
-    for (uint64_t in = maybe[j]; in != 0; in &= in - 1)
-      xs[n++] = static_cast<Mark>(W * j + lowestBit(in));
+  for (int32_t base = 0; base <= bound; base += W) {
+    // Bit i: the mark base + i is still in.
+    uint64_t maybe = p.marks.from(base) & lowBits(std::min(W, bound + 1 - base));
+    for (uint64_t missing = missings; maybe != 0 && missing != 0; missing &= missing - 1) {
+      const int k = lowestBit(missing);
+      if (k > base + highestBit(maybe)) break;  // the marks still in lie below k
+      maybe &= p.marks.from(base - k) | p.marks.from(base + twoSteps + k) |
+               (k > base ? lowBits(k - base) : 0);
+    }
+    for (; maybe != 0; maybe &= maybe - 1) xs[n++] = static_cast<Mark>(base + lowestBit(maybe));
+  }
   return n;
 }
 

@@ -81,6 +81,13 @@ constexpr int lowestBit(uint64_t x) {
 }
 static_assert(lowestBit(0x8000000000000100u) == 8);
 
+// The bits below bit n, for n in [0, 64).
+constexpr uint64_t lowBits(int n) {
+  assert(n >= 0 && n < 64);
+  return (uint64_t{1} << n) - 1;
+}
+static_assert(lowBits(0) == 0 && lowBits(3) == 0b111);
+
 // The set bits of each byte of x, in that byte.
 constexpr uint64_t bitsInBytes(uint64_t x) {
   x -= (x >> 1) & 0x5555555555555555u;
