@@ -62,7 +62,7 @@ struct PaddedSet {
     // Eight marks a round: the loop's own test and step are most of a mark's
     // cost, and a parent of -a 199 has some 45.
 #pragma GCC unroll 8
-    for (int j = 0; j < n; ++j) from0[xs[j] >> 6] |= uint64_t{1} << (xs[j] & 63);
+    for (int j = 0; j < n; ++j) from0[xs[j] >> 6] |= BIT_OF[xs[j]];
   }
   // Bit i, for i < WINDOW, is position b + i; the bits above are leftovers.
   uint64_t from(int32_t b) const {

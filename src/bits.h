@@ -81,6 +81,15 @@ constexpr int lowestBit(uint64_t x) {
 }
 static_assert(lowestBit(0x8000000000000100u) == 8);
 
+// Bit x % 64 of a word, for x below 256, looked up: one load where working
+// it out takes two operations and a move.
+constexpr std::array<uint64_t, 256> BIT_OF = [] {
+  std::array<uint64_t, 256> table{};
+  for (std::size_t x = 0; x < 256; ++x) table[x] = uint64_t{1} << (x % 64);
+  return table;
+}();
+static_assert(BIT_OF[3] == 8 && BIT_OF[64 + 3] == 8 && BIT_OF[255] == uint64_t{1} << 63);
+
 // The bits below bit n, for n in [0, 64).
 constexpr uint64_t lowBits(int n) {
   assert(n >= 0 && n < 64);
