@@ -153,9 +153,9 @@ struct Parent {
   Mark mirrorBuffer[FRONT + MAX_TAC + SLACK];      // holds mirrorMarks
   Mark* const mirrorMarks = mirrorBuffer + FRONT;  // last - mark, ascending, then zeros
   PaddedSet marks;
-  uint8_t before[8 * MARK_WORDS];  // marks below the positions of each byte of the set
-  uint64_t beyond = 0;             // measuredFrom(vek + 1)
-  KeySums sums;                    // of the marks
+  uint8_t before[(MAX_TAC + 7) / 8];  // marks below the positions of each byte of the set
+  uint64_t beyond = 0;                // measuredFrom(vek + 1)
+  KeySums sums;                       // of the marks
 
   Parent(const Ruler& ruler, KeySums keySums) : r(ruler), sums(keySums) {
     assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
@@ -181,14 +181,17 @@ struct Parent {
     marks.add(r.tac, r.t);
     // A word of the set at a time, its bytes' counts as bytes: times
     // 0x0101010101010101, byte i holds the sum of bytes 0 to i, at most 64.
+    // The positions in the last word all lie in its first byte.
+    static_assert(MAX_TAC <= 64 * (MARK_WORDS - 1) + 8);
     uint64_t below = 0;  // the marks below the word, in each byte
-    for (int q = 0; q < MARK_WORDS; ++q) {
+    for (int q = 0; q < MARK_WORDS - 1; ++q) {
       const uint64_t counts = bitsInBytes(marks.words[PaddedSet::BELOW + q]);
       const uint64_t through = counts * 0x0101010101010101u;
       const uint64_t befores = below + through - counts;
       std::memcpy(before + 8 * q, &befores, sizeof befores);
       below += (through >> 56) * 0x0101010101010101u;
     }
+    before[8 * (MARK_WORDS - 1)] = static_cast<uint8_t>(below);
     // The children's reaches start from here; most of their runs end within
     // these distances.
     beyond = measuredFrom(r.vek + 1);
