@@ -271,6 +271,45 @@ TEST_F(SearchTest, PushAddOffersEachMarksRightThenLeft) {
   EXPECT_EQ(none->cand.stack, 0);
 }
 
+// pushAdd rules out rights from the parent's missing distances and the
+// limit before it works out any reach, and takes no ruler whose reach leaves
+// no room; addnpush works out the reach of each. Parents of a dense start and
+// a sparse rest have runs of missing distances above their reach and rights
+// in every window of the set; with limits from the table's down to the
+// parent's reach, both store the same children in the same order.
+TEST_F(SearchTest, PushAddStoresWhatAddnpushKeepsOneByOne) {
+  uint32_t seed = 1;
+  const auto below = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  for (int n = 0; n < 30; ++n) {
+    std::vector<int32_t> marks = upTo(2 + below(60));
+    const int32_t last = marks.back() + 1 + below(MAX_TAC - 1 - marks.back());
+    for (int32_t x = marks.back() + 1; x < last; ++x)
+      if (below(4) == 0) marks.push_back(x);
+    marks.push_back(last);
+    Ruler parent = ruler(marks);
+    parent.vek = calcVEK(parent);
+    for (const int32_t limit : {1000, MAX_TAC - 1, parent.vek + 9, parent.vek + 1, parent.vek}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "parent " << n << ", reach " << parent.vek << ", limit " << limit);
+      const auto whole = std::make_unique<Search>();
+      pushAdd(*whole, parent, limit);
+      const auto single = std::make_unique<Search>();
+      for (const int32_t m : marks) {
+        addnpush(*single, parent, m + parent.vek + 1, limit);
+        addnpush(*single, parent, m - parent.vek - 1, limit);
+      }
+      ASSERT_EQ(whole->cand.stack, single->cand.stack);
+      for (int i = 0; i < whole->cand.stack; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(equal(at(whole->cand, i), at(single->cand, i)));
+      }
+    }
+  }
+}
+
 TEST_F(SearchTest, AddnpushOnAFullStackEvictsTheWorstWhenItRanksAbove) {
   // The child 0 1 3 4 has reach 4 and 4 marks. The stack holds the worst
   // record first, then fillers that rank above everything here.
