@@ -139,12 +139,12 @@ KeySums carriedKeySums(const Ruler& r) {
   return KeySums{r.powerSum, r.inverseSum};
 }
 
-// A stored addition ruler as its children are made: its marks, all in
-// [0, MAX_TAC), as a set, the distances they measure just above the reach,
-// and the key sums of
-// its marks and of their mirror images. The stored records leave their
-// distance table out (see store), so the distances come from the marks: the
-// pairs of the mark x measure the set of marks seen from x.
+// A stored addition ruler as its children are made: its marks, one or more,
+// all in [0, MAX_TAC), as a set, the distances they measure just above the
+// reach, and the key sums of its marks and of their mirror images. The
+// stored records leave their distance table out (see store), so the
+// distances come from the marks: the pairs of the mark x measure the set of
+// marks seen from x. A ruler without marks has no child and no Parent.
 struct Parent {
   static constexpr int SLACK = 16;  // bytes that insertRaised reads past the marks
   const Ruler& r;
@@ -158,11 +158,11 @@ struct Parent {
   KeySums sums;                       // of the marks
 
   Parent(const Ruler& ruler, KeySums keySums) : r(ruler), sums(keySums) {
-    assert(r.t >= 0 && r.t <= MAX_TAC && (r.t == 0 || r.tac[0] == 0));
+    assert(r.t >= 1 && r.t <= MAX_TAC && r.tac[0] == 0);
     const auto n = static_cast<std::size_t>(r.t);
     std::memcpy(ascending, r.tac, n);
     std::memset(ascending + n, 0, SLACK);
-    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
+    const int32_t last = r.tac[r.t - 1];
     // Eight marks at a time: the marks from j on, reversed and taken from
     // last, are the mirrored ones that end before t - j. The zeros past the
     // marks give last, written to the leftovers before mirrorMarks.
@@ -177,7 +177,7 @@ struct Parent {
     std::memset(mirrorMarks + n, 0, SLACK);
     // Ascending, distinct, below MAX_TAC.
     assert(std::adjacent_find(r.tac, r.tac + r.t, std::greater_equal<>()) == r.tac + r.t &&
-           (r.t == 0 || r.tac[r.t - 1] < MAX_TAC));
+           r.tac[r.t - 1] < MAX_TAC);
     marks.add(r.tac, r.t);
     // A word of the set at a time, its bytes' counts as bytes: times
     // 0x0101010101010101, byte i holds the sum of bytes 0 to i, at most 64.
@@ -212,8 +212,8 @@ struct Parent {
   uint64_t measuredFrom(int32_t d) const {
     assert(d >= 1);
     uint64_t found = PaddedSet::PAST_WINDOW;
-    const int32_t last = r.t > 0 ? r.tac[r.t - 1] : 0;
-    // The last mark, or the first of none, has no mark d above it.
+    const int32_t last = r.tac[r.t - 1];
+    // The last mark has no mark d above it.
     for (int j = 0; r.tac[j] + d <= last; ++j) found |= marks.from(r.tac[j] + d);
     return found;
   }
@@ -334,8 +334,7 @@ int rightsToTry(const Parent& p, int32_t bound, Mark* xs) {
 // admissible.
 void collect(const Parent& p, int32_t limit, Kept& kept) {
   const Ruler& r = p.r;
-  if (!fertile(r, limit)) return;
-  assert(r.vek == p.reach());
+  assert(fertile(r, limit) && r.vek == p.reach());
   const int32_t step = r.vek + 1;
   const int32_t last = r.tac[r.t - 1];
   // A candidate MAX_TAC or more away from the first or the last mark, 0 and
@@ -435,7 +434,7 @@ struct Common {
 // Offers each kept child to the stack, in order. Out of line: the driver
 // calls it twice.
 [[gnu::noinline]] void storeAll(Search& s, const Parent& p, const Kept& kept) {
-  if (kept.count == 0) return;  // a parent without marks has none
+  if (kept.count == 0) return;
   const Ruler& r = p.r;
   const Common common{r.t, r.tac[r.t - 1], r.sum, r.corr, r.ave, p.sums};
   for (int j = 0; j < kept.count; ++j)
@@ -445,6 +444,7 @@ struct Common {
 }  // namespace
 
 void pushAdd(Search& s, const Ruler& r, int32_t limit) {
+  if (!fertile(r, limit)) return;
   const Parent p(r, keySumsOf(r));
   Kept kept;
   collect(p, limit, kept);
@@ -452,9 +452,9 @@ void pushAdd(Search& s, const Ruler& r, int32_t limit) {
 }
 
 void addnpush(Search& s, const Ruler& r, int32_t m, int32_t limit) {
-  const Parent p(r, keySumsOf(r));
-  assert(r.t == 0 ? r.vek == -1 : r.vek == p.reach());
   if (!admissible(r, m)) return;
+  const Parent p(r, keySumsOf(r));
+  assert(r.vek == p.reach());
   Kept kept;
   keep(p, m, r.vek + 1, limit, kept);
   storeAll(s, p, kept);

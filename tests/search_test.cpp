@@ -201,6 +201,7 @@ TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
       {"to the left, mirrored and shifted", {0, 1}, 1, -2, 3, {0, 1, 3}, 3},
       {"reach above the limit", {0, 1}, 1, 3, 2, {}, 0},
       {"reach short of the new mark", {0, 1}, 1, 4, 10, {}, 0},
+      {"a parent without marks", {}, -1, 0, 10, {}, 0},
       // 0 2 3 5 6 measures 1..6; its mirror image is stored.
       {"a mark inside the ruler", {0, 2, 3, 6}, 4, 5, 10, {0, 1, 3, 4, 6}, 6},
       // -199 to 1 is 200: dropped although its reach (1) would pass.
@@ -268,6 +269,8 @@ TEST_F(SearchTest, PushAddOffersEachMarksRightThenLeft) {
   // 0..99 and 199 reach 199: no mark has a candidate within the table.
   const auto none = std::make_unique<Search>();
   pushAdd(*none, ruler(withMark(upTo(100), 199), 199), MAX_TAC - 1);
+  // Nor has a record without marks.
+  pushAdd(*none, ruler({}, -1), MAX_TAC - 1);
   EXPECT_EQ(none->cand.stack, 0);
 }
 
