@@ -210,11 +210,12 @@ TEST_F(SearchTest, AddnpushKeepsAChildThatCoversItsNewMark) {
       {"a long run to the right", upTo(71), 70, 141, 141, withMark(upTo(71), 141), 141},
       {"a long run to the left", upTo(71), 70, -71, 141, withMark(upTo(71), 141), 141},
       {"a long run above the limit", upTo(71), 70, 141, 140, {}, 0},
-      // The runs cross a read of the parent's sets that starts at the last
-      // position of its byte (the new mark seen from 65 in the mirrored
-      // set; the marks from 7 on): 57 positions are left in its eight bytes.
-      {"a run past a read's last position, to the right", upTo(65), 64, 129, 1000,
-       withMark(upTo(65), 129), 129},
+      // The runs cross a read of the parent's set that starts at the last
+      // position of its byte, 7: 57 positions are left in its eight bytes.
+      // The new mark 125 measures 63..118 to the marks from 62 down to 7,
+      // the new mark -58 measures 65..120 to the marks from 7 up.
+      {"a run past a read's last position, to the right", upTo(63), 62, 125, 1000,
+       withMark(upTo(63), 125), 125},
       {"a run past a read's last position, to the left", upTo(65), 64, -58, 1000,
        withMark(upTo(65), 122), 122},
       // 0..99 and 199 measure every distance of the table.
