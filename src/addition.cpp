@@ -43,11 +43,12 @@ namespace {
 
 // Positions in [0, MAX_TAC) as a set with zero words on both sides, so that
 // the positions from any b in [-256, 640) are read without a test of the
-// bounds: the reach reads them from below 0 (a new mark left of the first)
-// up to three times MAX_TAC (a mark twice the reach + 1 and more above a
-// right, see rightsToTry). A read takes the eight bytes from the one that
-// holds position b: at least 57 positions from b, whatever b's place in its
-// byte, of which it uses WINDOW.
+// bounds: the reads start less than WINDOW below 0 (the marks below a new
+// mark, or below a mark whose right is tried) and below 2 * MAX_TAC +
+// WINDOW (the marks twice the reach + 1 and more above a mark, see
+// rightsToTry). A read takes the eight bytes from the one that holds
+// position b: at least 57 positions from b, whatever b's place in its byte,
+// of which it uses WINDOW.
 struct PaddedSet {
   static constexpr int BELOW = 4;  // zero words below position 0
   static constexpr int WINDOW = 56;
@@ -236,7 +237,8 @@ bool admissible(const Ruler& r, int32_t m) {
 // Bit i, for i < WINDOW: r or the new mark m measures the distance d + i,
 // given r's distances from d as measuredFrom reads them. The new mark
 // measures e to the mark m + e and to the mark m - e; most lefts lie less
-// than d above the mark 0, with no mark below them that far.
+// than d above the mark 0, with no mark below them that far, and are not
+// read there (which would reach below the set's zeros).
 inline uint64_t coveredFrom(const Parent& p, int32_t m, int32_t d, uint64_t measured) {
   return measured | p.marks.from(m + d) | (m >= d ? p.marks.downFrom(m - d) : 0);
 }
