@@ -333,7 +333,7 @@ int rightsToTry(const Parent& p, int32_t bound, Mark* xs) {
 
 // The children of the parent within their bounds: pushAdd's candidates,
 // for each mark the one to its right, then the one to its left, that are
-// admissible.
+// admissible, of a fertile parent: the callers skip the others.
 void collect(const Parent& p, int32_t limit, Kept& kept) {
   const Ruler& r = p.r;
   assert(fertile(r, limit) && r.vek == p.reach());
