@@ -248,12 +248,13 @@ inline void enterRank(CandidateStack& s, int position, int r) {
 }
 
 /// popr of the highest position of rank r in the index, below the top
-/// record, which alone waits outside it: the top record takes the position
-/// and enters the index there, where a pop of every record in the index
-/// would leave it, without entering at the top first.
+/// record, which alone waits outside it and holds another rank (of r, it
+/// would be the pick): the top record takes the position and enters the
+/// index there, where a pop of every record in the index would leave it,
+/// without entering at the top first.
 inline int popBelowTop(CandidateStack& s, int r) {
   const int top = s.stack - 1;
-  assert(s.ranked == top && top > 0);
+  assert(s.ranked == top && top > 0 && s.rank[top] != r);
   CandidateStack::Positions& in = setOf(s, r);
   const int i = highestPosition(in);
   const auto at = static_cast<std::size_t>(i);
