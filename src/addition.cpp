@@ -365,7 +365,7 @@ struct Common {
   int32_t rLast;  // its last mark
   int32_t sum;    // its pair counter
   float corr, ave;
-  KeySums sums;   // of its marks
+  KeySums sums;  // of its marks
 };
 
 // Stores the child with the mark m added, of reach w within its bounds,
@@ -436,11 +436,9 @@ struct Common {
 // Offers each kept child to the stack, in order. Out of line: the driver
 // calls it twice.
 [[gnu::noinline]] void storeAll(Search& s, const Parent& p, const Kept& kept) {
-  if (kept.count == 0) return;
   const Ruler& r = p.r;
   const Common common{r.t, r.tac[r.t - 1], r.sum, r.corr, r.ave, p.sums};
-  for (int j = 0; j < kept.count; ++j)
-    store(s, p, common, kept.children[j].m, kept.children[j].w);
+  for (int j = 0; j < kept.count; ++j) store(s, p, common, kept.children[j].m, kept.children[j].w);
 }
 
 }  // namespace
