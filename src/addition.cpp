@@ -185,14 +185,15 @@ struct Parent {
     // The positions in the last word all lie in its first byte.
     static_assert(MAX_TAC <= 64 * (MARK_WORDS - 1) + 8);
     uint64_t below = 0;  // the marks below the word, in each byte
-    for (int q = 0; q < MARK_WORDS - 1; ++q) {
+    constexpr std::size_t LAST = MARK_WORDS - 1;  // the word of one byte
+    for (std::size_t q = 0; q < LAST; ++q) {
       const uint64_t counts = bitsInBytes(marks.words[PaddedSet::BELOW + q]);
       const uint64_t through = counts * 0x0101010101010101u;
       const uint64_t befores = below + through - counts;
       std::memcpy(before + 8 * q, &befores, sizeof befores);
       below += (through >> 56) * 0x0101010101010101u;
     }
-    before[8 * (MARK_WORDS - 1)] = static_cast<uint8_t>(below);
+    before[8 * LAST] = static_cast<uint8_t>(below);
     // The children's reaches start from here; most of their runs end within
     // these distances.
     beyond = measuredFrom(r.vek + 1);
