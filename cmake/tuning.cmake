@@ -46,7 +46,9 @@ elseif(SELVEK_PGO STREQUAL "use")
     endif()
     add_compile_options(-fprofile-use=${profile})
   else()
-    add_compile_options(-fprofile-use=${SELVEK_PGO_DATA})
+    # The training runs selvek alone, so selvek-table's own files have no
+    # profile: g++ would warn about each of them.
+    add_compile_options(-fprofile-use=${SELVEK_PGO_DATA} -Wno-missing-profile)
   endif()
 elseif(SELVEK_PGO)
   message(FATAL_ERROR "SELVEK_PGO is generate, use or empty, not ${SELVEK_PGO}")
