@@ -81,11 +81,17 @@ constexpr int lowestBit(uint64_t x) {
 }
 static_assert(lowestBit(0x8000000000000100u) == 8);
 
-// Bit x % 64 of a word, for x below 256, looked up: one load where working
-// it out takes two operations and a move.
+// Bit i % 64 of a word: the bit of position i in its word of a set.
+constexpr uint64_t bitOf(int i) {
+  return uint64_t{1} << (i & 63);
+}
+static_assert(bitOf(3) == 8 && bitOf(64 + 3) == 8);
+
+// bitOf(x) for x below 256, looked up: one load where working it out takes
+// two operations and a move.
 constexpr std::array<uint64_t, 256> BIT_OF = [] {
   std::array<uint64_t, 256> table{};
-  for (std::size_t x = 0; x < 256; ++x) table[x] = uint64_t{1} << (x % 64);
+  for (int x = 0; x < 256; ++x) table[static_cast<std::size_t>(x)] = bitOf(x);
   return table;
 }();
 static_assert(BIT_OF[3] == 8 && BIT_OF[64 + 3] == 8 && BIT_OF[255] == uint64_t{1} << 63);

@@ -205,10 +205,6 @@ void linkTop(CandidateStack& s);
 // Rank index: the positions sets, inline where the eviction's common case
 // and the pops use them.
 
-constexpr uint64_t bitOf(int i) {
-  return uint64_t{1} << (i & 63);
-}
-
 inline void addPosition(CandidateStack::Positions& in, int position) {
   in.words[position >> 6] |= bitOf(position);
   in.inUse |= bitOf(position >> 6);
