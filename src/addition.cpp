@@ -184,7 +184,7 @@ struct Parent {
     // 0x0101010101010101, byte i holds the sum of bytes 0 to i, at most 64.
     // The positions in the last word all lie in its first byte.
     static_assert(MAX_TAC <= 64 * (MARK_WORDS - 1) + 8);
-    uint64_t below = 0;  // the marks below the word, in each byte
+    uint64_t below = 0;                           // the marks below the word, in each byte
     constexpr std::size_t LAST = MARK_WORDS - 1;  // the word of one byte
     for (std::size_t q = 0; q < LAST; ++q) {
       const uint64_t counts = bitsInBytes(marks.words[PaddedSet::BELOW + q]);
@@ -389,12 +389,12 @@ struct Common {
   const int32_t first = std::min(0, m);
   const int32_t rLast = common.rLast;
   const int32_t last = std::max(rLast, m);
-  // They are written straight into the cell that admit hands to build, the
-  // stack's next free one (freeSlot's), which no waiting record holds: a
-  // child that is not stored leaves leftovers there, a stored one is not
-  // copied. A child too long for insertRaised's bytes past its marks in
-  // that cell is made aside and copied.
-  Ruler& cell = s.cand.cells[s.cand.rstack[static_cast<std::size_t>(s.cand.stack)]];
+  // They are written straight into the cell that admit hands to build,
+  // nextCell, which no waiting record holds: a child that is not stored
+  // leaves leftovers there, a stored one is not copied. A child too long for
+  // insertRaised's bytes past its marks in that cell is made aside and
+  // copied.
+  Ruler& cell = nextCell(s.cand);
   Mark aside[MAX_TAC + Parent::SLACK];  // insertRaised writes up to 15 bytes past the t
   const bool inCell = t + Parent::SLACK <= MAX_TAC;
   Mark* const childMarks = inCell ? cell.tac : aside;

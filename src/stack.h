@@ -361,12 +361,20 @@ bool holds(const CandidateStack& s, uint64_t k, Same same) {
   return false;
 }
 
-/// The cell the next push fills: the popped record's, if any. Requires
-/// stack < MAX_STACK and no other cell handed out but not committed.
+/// The cell the next push fills: the popped record's, if any. No waiting
+/// record is there, so a search may write a record into it before it knows
+/// whether admit stores it. Requires stack < MAX_STACK.
+inline Ruler& nextCell(CandidateStack& s) {
+  assert(s.stack < MAX_STACK);
+  return s.cells[s.rstack[static_cast<std::size_t>(s.stack)]];
+}
+
+/// Hands out nextCell for the next push to fill. Requires stack < MAX_STACK
+/// and no other cell handed out but not committed.
 inline Ruler& freeSlot(CandidateStack& s) {
   assert(s.stack < MAX_STACK && s.pending != filling);
   note(s, filling);
-  return s.cells[s.rstack[static_cast<std::size_t>(s.stack)]];
+  return nextCell(s);
 }
 
 /// Makes the record written into freeSlot a waiting one, with identity key k,
