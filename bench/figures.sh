@@ -25,12 +25,10 @@ readme=${README:-$root/README.md}
 runs=${RUNS:-5}
 cases=("-s 3" "-s 150" "-a 199" "-s 22 2")
 
-for tool in valgrind hyperfine jq; do
-  if ! command -v "$tool" > /dev/null 2>&1; then
-    echo "figures.sh: $tool not found: install the package $tool" >&2
-    exit 1
-  fi
-done
+script=figures.sh
+# shellcheck source=bench/measure.sh
+. "$bench/measure.sh"
+need valgrind hyperfine jq
 for program in "$build/selvek" "$static/selvek"; do
   if [ ! -x "$program" ]; then
     echo "figures.sh: no program at $program (build it first, or pass its build)" >&2
@@ -40,11 +38,6 @@ done
 cmake --build "$build" --target selvek_reference > /dev/null
 reference=$build/selvek_reference
 
-# The "I refs" total of callgrind for a whole process, in millions.
-instructions() { # PROGRAM ARGS...
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null |
-    awk '/I *refs:/ { gsub(",", "", $NF); printf "%.2f", $NF / 1e6 }'
-}
 # The reference's mean CPU time over the program's, as cpu_ratio.sh prints it.
 ratio() { # PROGRAM ARGS
   "$root/scripts/cpu_ratio.sh" -N -w 1 -r "$runs" "$reference $2" "$1 $2" |
@@ -58,8 +51,8 @@ millions() {
 read -r before _ < /proc/loadavg
 rows=()
 for args in "${cases[@]}"; do
-  row="| \`$args\` | $(millions "$(instructions "$build/selvek" $args)")"
-  row+=" | $(millions "$(instructions "$static/selvek" $args)")"
+  row="| \`$args\` | $(millions "$(instructions 2 "$build/selvek" $args)")"
+  row+=" | $(millions "$(instructions 2 "$static/selvek" $args)")"
   row+=" | $(ratio "$build/selvek" "$args")x | $(ratio "$static/selvek" "$args")x |"
   rows+=("$row")
 done
@@ -73,7 +66,7 @@ build/selvek ARGS\`, "I refs") and the CPU time of a plain reference design over
 run on a machine with $(nproc) processors at a load average of $before before and $after after), for
 the default build, linked dynamically, and the static one (\`cmake --preset static\`, in
 \`build-static\`); \`bench/figures.sh\` measured and wrote all of it at commit
-\`$(git -C "$root" describe --always --dirty 2> /dev/null || echo unknown)\`:
+\`$(commit)\`:
 
 | \`ARGS\` | instructions | static | reference's CPU time over this one | static |
 |---|---:|---:|---:|---:|

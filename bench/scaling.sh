@@ -25,12 +25,10 @@ if [ ! -x "$prog" ]; then
   echo "scaling.sh: no program at $prog (build it first, or pass its path)" >&2
   exit 1
 fi
-for tool in hyperfine taskset python3; do
-  if ! command -v "$tool" > /dev/null 2>&1; then
-    echo "scaling.sh: $tool not found: install the package ${tool/taskset/util-linux}" >&2
-    exit 1
-  fi
-done
+script=scaling.sh
+# shellcheck source=bench/measure.sh
+. "$bench/measure.sh"
+need hyperfine taskset python3
 
 cpus=$(nproc)
 sets=()
@@ -52,7 +50,7 @@ done
 read -r after _ < /proc/loadavg
 
 report=$(python3 "$bench/scaling_report.py" "$work/sm.json" "$work/am.json" \
-  "$(git -C "$root" describe --always --dirty 2> /dev/null || echo unknown)" "$cpus" "$before" "$after" "${RUNS_SM:-40}" "${RUNS_AM:-10}")
+  "$(commit)" "$cpus" "$before" "$after" "${RUNS_SM:-40}" "${RUNS_AM:-10}")
 if [ "$out" = - ]; then
   printf '%s\n' "$report"
 else

@@ -24,12 +24,10 @@ out=${OUT:-$root/docs/toolchains.md}
 cpu=${CPU:-$(($(nproc) - 1))}
 runs=${RUNS:-5}
 
-for tool in clang++ g++ ld.lld hyperfine jq valgrind taskset; do
-  if ! command -v "$tool" > /dev/null 2>&1; then
-    echo "toolchains.sh: $tool not found (Debian: the package of that name; lld for ld.lld, util-linux for taskset)" >&2
-    exit 1
-  fi
-done
+script=toolchains.sh
+# shellcheck source=bench/measure.sh
+. "$bench/measure.sh"
+need clang++ g++ ld.lld hyperfine jq valgrind taskset
 
 # name, then how to build it into $work/name.
 names=(plain clang)
@@ -56,10 +54,6 @@ times() { # ARGS
   taskset -c "$cpu" hyperfine -N --style none -w 1 -r "$runs" --export-json "$json" "${commands[@]}" > /dev/null
   jq -r '.results[] | .user + .system' "$json"
 }
-instructions() { # PROGRAM ARGS...
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null |
-    awk '/I *refs:/ { gsub(",", "", $NF); printf "%.0f", $NF / 1e6 }'
-}
 
 read -r before _ < /proc/loadavg
 timed=("-s 25 2" "-a 199" "-am 199")
@@ -67,11 +61,11 @@ for i in "${!timed[@]}"; do times "${timed[$i]}" > "$work/times.$i"; done
 read -r after _ < /proc/loadavg
 for name in "${names[@]}"; do
   # shellcheck disable=SC2086
-  echo "$name $(instructions "$work/$name/selvek" -a 199) $(instructions "$work/$name/selvek" -s 22 2)"
+  echo "$name $(instructions 0 "$work/$name/selvek" -a 199) $(instructions 0 "$work/$name/selvek" -s 22 2)"
 done > "$work/instructions"
 
 report=$(python3 - "$work" "${#timed[@]}" "$cpu" "$runs" "$before" "$after" \
-  "$(git -C "$root" describe --always --dirty 2> /dev/null || echo unknown)" "${timed[@]}" << 'EOF'
+  "$(commit)" "${timed[@]}" << 'EOF'
 import math, sys, textwrap
 work, count, cpu, runs, before, after, commit = sys.argv[1:8]
 timed = sys.argv[8:]
